@@ -1,0 +1,46 @@
+// The result of reading one file, and the errors callers tell apart.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "certs/base/error.h"
+#include "certs/keys/keys.h"
+#include "certs/x509/certificate.h"
+
+namespace olvanta::certs {
+
+// "PEM", "DER", "PKCS#7" or "PKCS#12".
+using Format = std::string;
+
+// What one file holds. Returned without error, it has at least one
+// certificate or one key.
+struct Parsed {
+  Format format;
+  std::vector<CertPtr> certificates;  // file order
+  std::vector<KeyPtr> keys;           // file order; each RSA, ECDSA or Ed25519
+  std::vector<std::string> notes;     // may be empty
+};
+
+// A file's display name (its base name) with its parse result.
+struct Input {
+  std::string name;
+  std::shared_ptr<const Parsed> parsed;
+};
+
+// The four distinguishable errors. Compare with err.Is(...).
+extern const ErrorKind ErrFileEmpty;
+extern const ErrorKind ErrFileTooLarge;
+extern const ErrorKind ErrPasswordRequired;
+extern const ErrorKind ErrPasswordIncorrect;
+
+// Errors of those kinds with their fixed messages.
+Error FileEmptyError();
+Error FileTooLargeError();
+Error PasswordRequiredError();
+Error PasswordIncorrectError();
+
+// 8 MiB.
+inline constexpr std::size_t kMaxFileSize = 8u << 20;
+
+}  // namespace olvanta::certs
