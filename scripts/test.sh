@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Sets up the machine and runs every test: the unit tests in a normal build,
+# the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer,
+# the concurrency tests under ThreadSanitizer, short fuzz runs, the page's
+# unit tests and the end-to-end tests of the real window.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+./scripts/setup-deps.sh
+
+jobs=$(nproc)
+summary=()
+fail=0
+
+run_step() {
+  local name=$1
+  shift
+  echo "=== $name"
+  if "$@"; then
+    summary+=("ok      $name")
+  else
+    summary+=("FAILED  $name")
+    fail=1
+  fi
+}
+
+build() {  # build DIR [cmake options...]
+  local dir=$1
+  shift
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
+    cmake --build "$dir" -j"$jobs"
+}
+
+ctest_in() {  # ctest_in DIR [ctest options...]
+  local dir=$1
+  shift
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@"
+}
+
+run_step "build" build build/release -DOLVANTA_BUILD_BENCH=ON
+run_step "unit tests" ctest_in build/release
+
+run_step "build (ASan+UBSan)" build build/asan -DOLVANTA_SANITIZE=ON -DOLVANTA_BUILD_BENCH=OFF \
+  -DOLVANTA_BUILD_GUI=OFF
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  run_step "unit tests (ASan+UBSan)" ctest_in build/asan
+
+if [ -f scripts/test-tsan.sh ]; then run_step "concurrency (TSan)" scripts/test-tsan.sh; fi
+if [ -f scripts/fuzz.sh ]; then run_step "fuzz (short)" scripts/fuzz.sh --short; fi
+if [ -f frontend/package.json ] || [ -d frontend/test ]; then
+  run_step "page unit tests" node --test frontend/test/
+fi
+if [ -f tests/e2e/run.sh ]; then run_step "end-to-end (window)" tests/e2e/run.sh build/release; fi
+
+echo
+echo "=== summary"
+printf '%s\n' "${summary[@]}"
+passed=0 failed=0
+for s in "${summary[@]}"; do
+  case "$s" in ok*) passed=$((passed + 1)) ;; *) failed=$((failed + 1)) ;; esac
+done
+echo "steps: $passed passed, $failed failed"
+exit $fail
