@@ -2,6 +2,7 @@
 
 #include "certs/base/bytes.h"
 #include "certs/base/result.h"
+#include "certs/base/text.h"
 #include "certs/base/time.h"
 
 namespace olvanta {
@@ -60,6 +61,41 @@ TEST(Instant, Rfc3339) {
   for (const char* bad : {"2025-03-07", "2025-02-30T00:00:00Z", "2025-03-07T09:05:00",
                           "2025-03-07T09:05:00Zjunk", "2025-13-01T00:00:00Z"})
     EXPECT_FALSE(Instant::ParseRfc3339(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace olvanta
+
+namespace olvanta {
+namespace {
+
+TEST(Quote, EscapesLikeMessageTemplates) {
+  struct {
+    std::string in;
+    const char* out;
+  } cases[] = {
+      {"PUBLIC KEY", "\"PUBLIC KEY\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"tab\there\n", "\"tab\\there\\n\""},
+      {std::string("nul\0x", 5), "\"nul\\x00x\""},
+      {"\x7f", "\"\\x7f\""},
+      {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+      {"bad\xff", "\"bad\\xff\""},
+      {"soft\xc2\xad", "\"soft\\u00ad\""},
+      {"line\xe2\x80\xa8", "\"line\\u2028\""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Quote(c.in), c.out);
+}
+
+TEST(Utf8, CountsCodePoints) {
+  EXPECT_EQ(CountCodePoints("abc"), 3u);
+  EXPECT_EQ(CountCodePoints("\xc3\xa4\xc3\xb6"), 2u);
+  EXPECT_EQ(CountCodePoints("\xf0\x9f\x98\x80"), 1u);
+  EXPECT_EQ(CountCodePoints("\xed\xa0\x80"), 3u);  // a surrogate is three invalid bytes
+  std::string s;
+  AppendUtf8(s, 0x1f600);
+  EXPECT_EQ(s, "\xf0\x9f\x98\x80");
 }
 
 }  // namespace
