@@ -1,5 +1,7 @@
 #include "certs/base/time.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <limits>
@@ -71,6 +73,14 @@ int64_t Instant::NanosSince(Instant other) const {
   if (ns > kMax) return kMax;
   if (ns < kMin) return kMin;
   return static_cast<int64_t>(ns);
+}
+
+CivilTime LocalCivil(Instant t) {
+  time_t secs = static_cast<time_t>(t.UnixSeconds());
+  struct tm tm;
+  if (!localtime_r(&secs, &tm)) return t.ToCivil();
+  return CivilTime{tm.tm_year + 1900LL, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                   tm.tm_min,           tm.tm_sec,     t.Nanos()};
 }
 
 std::string Instant::Rfc3339() const {

@@ -59,6 +59,9 @@ class Instant {
   int32_t nanos_ = 0;
 };
 
+// The civil time of `t` in the system's local time zone.
+CivilTime LocalCivil(Instant t);
+
 // Days since 1970-01-01 for a proleptic Gregorian date, and back.
 int64_t DaysFromCivil(int64_t y, int m, int d);
 void CivilFromDays(int64_t days, int64_t& y, int& m, int& d);
