@@ -1,0 +1,318 @@
+#include "certs/pkcs/pbe.h"
+
+#include <string>
+
+#include "certs/base/text.h"
+#include "certs/crypto/mac.h"
+
+namespace olvanta::certs {
+
+const der::Oid kOidSha1("1.3.14.3.2.26");
+const der::Oid kOidSha256("2.16.840.1.101.3.4.2.1");
+const der::Oid kOidSha512("2.16.840.1.101.3.4.2.3");
+const der::Oid kOidHmacWithSha1("1.2.840.113549.2.7");
+const der::Oid kOidHmacWithSha256("1.2.840.113549.2.9");
+const der::Oid kOidHmacWithSha512("1.2.840.113549.2.11");
+const der::Oid kOidPbeSha1And3Des("1.2.840.113549.1.12.1.3");
+const der::Oid kOidPbeSha1And128Rc2("1.2.840.113549.1.12.1.5");
+const der::Oid kOidPbeSha1And40Rc2("1.2.840.113549.1.12.1.6");
+const der::Oid kOidPbkdf2("1.2.840.113549.1.5.12");
+const der::Oid kOidPbes2("1.2.840.113549.1.5.13");
+const der::Oid kOidPbmac1("1.2.840.113549.1.5.14");
+const der::Oid kOidAes128Cbc("2.16.840.1.101.3.4.1.2");
+const der::Oid kOidAes192Cbc("2.16.840.1.101.3.4.1.22");
+const der::Oid kOidAes256Cbc("2.16.840.1.101.3.4.1.42");
+
+namespace {
+
+Error Pkcs12Error(std::string message) {
+  return Error("pkcs12: " + std::move(message));
+}
+
+// A reader over the contents of the SEQUENCE that forms `alg`'s parameters
+// (an absent parameter field reads as no data, which the SEQUENCE read then
+// refuses).
+Result<der::Reader> ParamsSequence(const AlgorithmIdentifier& alg) {
+  der::Reader outer(alg.params ? alg.params->full : ByteView());
+  OLV_ASSIGN_OR_RETURN(der::Reader seq, outer.ReadNested(der::kSequence));
+  OLV_RETURN_IF_ERROR(outer.ExpectEnd());
+  return seq;
+}
+
+Result<std::uint64_t> IterationCount(int64_t n) {
+  if (n < 1) return Pkcs12Error("iteration count must be at least 1");
+  return static_cast<std::uint64_t>(n);
+}
+
+std::optional<crypto::Hash> HmacPrf(ByteView oid) {
+  if (kOidHmacWithSha1 == oid) return crypto::Hash::kSha1;
+  if (kOidHmacWithSha256 == oid) return crypto::Hash::kSha256;
+  if (kOidHmacWithSha512 == oid) return crypto::Hash::kSha512;
+  return std::nullopt;
+}
+
+const der::Oid& HmacPrfOid(crypto::Hash hash) {
+  switch (hash) {
+    case crypto::Hash::kSha1:
+      return kOidHmacWithSha1;
+    case crypto::Hash::kSha512:
+      return kOidHmacWithSha512;
+    default:
+      return kOidHmacWithSha256;
+  }
+}
+
+std::optional<crypto::Cipher> AesCbc(ByteView oid) {
+  if (kOidAes128Cbc == oid) return crypto::Cipher::kAes128Cbc;
+  if (kOidAes192Cbc == oid) return crypto::Cipher::kAes192Cbc;
+  if (kOidAes256Cbc == oid) return crypto::Cipher::kAes256Cbc;
+  return std::nullopt;
+}
+
+const der::Oid& AesCbcOid(crypto::Cipher cipher) {
+  switch (cipher) {
+    case crypto::Cipher::kAes128Cbc:
+      return kOidAes128Cbc;
+    case crypto::Cipher::kAes192Cbc:
+      return kOidAes192Cbc;
+    default:
+      return kOidAes256Cbc;
+  }
+}
+
+// PBKDF2-params ::= SEQUENCE {
+//   salt CHOICE { specified OCTET STRING, otherSource AlgorithmIdentifier },
+//   iterationCount INTEGER (1..MAX),
+//   keyLength INTEGER (1..MAX) OPTIONAL,
+//   prf AlgorithmIdentifier DEFAULT algid-hmacWithSHA1 }
+struct Pbkdf2Params {
+  der::Element salt;
+  int64_t iterations = 0;
+  std::optional<int64_t> keyLength;
+  std::optional<AlgorithmIdentifier> prf;
+};
+
+Result<Pbkdf2Params> ReadPbkdf2Params(const AlgorithmIdentifier& kdf) {
+  OLV_ASSIGN_OR_RETURN(der::Reader seq, ParamsSequence(kdf));
+  Pbkdf2Params p;
+  OLV_ASSIGN_OR_RETURN(p.salt, seq.ReadAny());
+  OLV_ASSIGN_OR_RETURN(p.iterations, seq.ReadInt64());
+  if (seq.Peek(der::kInteger)) {
+    OLV_ASSIGN_OR_RETURN(int64_t keyLength, seq.ReadInt64());
+    p.keyLength = keyLength;
+  }
+  if (!seq.AtEnd()) {
+    OLV_ASSIGN_OR_RETURN(AlgorithmIdentifier prf, ReadAlgorithmIdentifier(seq));
+    p.prf = prf;
+  }
+  OLV_RETURN_IF_ERROR(seq.ExpectEnd());
+  return p;
+}
+
+// The PRF of PBKDF2 parameters: HMAC-SHA-1 when absent.
+std::optional<crypto::Hash> PbkdfPrf(const Pbkdf2Params& p) {
+  if (!p.prf) return crypto::Hash::kSha1;
+  return HmacPrf(p.prf->oid);
+}
+
+// pkcs-12PbeParams ::= SEQUENCE { salt OCTET STRING, iterations INTEGER }
+Result<SecretBytes> DecryptPkcs12Pbe(const AlgorithmIdentifier& alg, crypto::Cipher cipher,
+                                     ByteView bmpPassword, ByteView ciphertext) {
+  OLV_ASSIGN_OR_RETURN(der::Reader seq, ParamsSequence(alg));
+  OLV_ASSIGN_OR_RETURN(ByteView salt, seq.ReadOctetString());
+  OLV_ASSIGN_OR_RETURN(int64_t n, seq.ReadInt64());
+  OLV_RETURN_IF_ERROR(seq.ExpectEnd());
+  OLV_ASSIGN_OR_RETURN(std::uint64_t iterations, IterationCount(n));
+  auto key = crypto::Pkcs12Kdf(crypto::Hash::kSha1, bmpPassword, salt, iterations,
+                               crypto::kPkcs12KeyId, crypto::CipherKeySize(cipher));
+  if (!key.ok()) return key.error().Wrap("pkcs12: ");
+  auto iv = crypto::Pkcs12Kdf(crypto::Hash::kSha1, bmpPassword, salt, iterations,
+                              crypto::kPkcs12IvId, crypto::CipherBlockSize(cipher));
+  if (!iv.ok()) return iv.error().Wrap("pkcs12: ");
+  auto plain = crypto::Decrypt(cipher, key->view(), iv->view(), ciphertext);
+  if (!plain.ok()) return plain.error().Wrap("pkcs12: ");
+  return std::move(plain).value();
+}
+
+// PBES2-params ::= SEQUENCE {
+//   keyDerivationFunc AlgorithmIdentifier {{PBES2-KDFs}},
+//   encryptionScheme AlgorithmIdentifier {{PBES2-Encs}} }
+Result<SecretBytes> DecryptPbes2(const AlgorithmIdentifier& alg, ByteView utf8Password,
+                                 ByteView ciphertext) {
+  OLV_ASSIGN_OR_RETURN(der::Reader seq, ParamsSequence(alg));
+  OLV_ASSIGN_OR_RETURN(AlgorithmIdentifier kdf, ReadAlgorithmIdentifier(seq));
+  OLV_ASSIGN_OR_RETURN(AlgorithmIdentifier enc, ReadAlgorithmIdentifier(seq));
+  OLV_RETURN_IF_ERROR(seq.ExpectEnd());
+
+  if (!(kOidPbkdf2 == kdf.oid))
+    return Pkcs12Error("pbes2 kdf algorithm " + OidText(kdf.oid) + " is not supported");
+  OLV_ASSIGN_OR_RETURN(Pbkdf2Params kp, ReadPbkdf2Params(kdf));
+  if (kp.salt.tag != der::kOctetString)
+    return Pkcs12Error("only octet string salts are supported for pbes2/pbkdf2");
+  std::optional<crypto::Hash> prf = PbkdfPrf(kp);
+  if (!prf) return Pkcs12Error("pbes2 prf " + OidText(kp.prf->oid) + " is not supported");
+  std::optional<crypto::Cipher> cipher = AesCbc(enc.oid);
+  if (!cipher) return Pkcs12Error("pbes2 algorithm " + OidText(enc.oid) + " is not supported");
+  OLV_ASSIGN_OR_RETURN(
+      der::Element ivElement,
+      der::ParseOne(enc.params ? enc.params->full : ByteView(), der::kOctetString));
+  ByteView iv = ivElement.contents;
+  const std::size_t block = crypto::CipherBlockSize(*cipher);
+  if (iv.size() != block)
+    return Pkcs12Error("invalid IV length in PBES2 encryption scheme (IV length " +
+                       std::to_string(iv.size()) + " does not match block size " +
+                       std::to_string(block) + ")");
+  OLV_ASSIGN_OR_RETURN(std::uint64_t iterations, IterationCount(kp.iterations));
+  auto key = crypto::Pbkdf2(*prf, utf8Password, kp.salt.contents, iterations,
+                            crypto::CipherKeySize(*cipher));
+  if (!key.ok()) return key.error().Wrap("pkcs12: ");
+  auto plain = crypto::Decrypt(*cipher, key->view(), iv, ciphertext);
+  if (!plain.ok()) return plain.error().Wrap("pkcs12: ");
+  return std::move(plain).value();
+}
+
+}  // namespace
+
+std::string OidText(ByteView oid) {
+  return der::OidToString(oid);
+}
+
+Result<Pkcs12Password> EncodePkcs12Password(std::string_view password) {
+  Pkcs12Password out;
+  Bytes& bmp = out.bmp.raw();
+  bmp.reserve(password.size() * 2 + 2);
+  for (std::size_t pos = 0; pos < password.size();) {
+    int32_t cp = DecodeUtf8(password, pos);
+    if (cp < 0) cp = 0xfffd;
+    if (cp >= 0x10000)
+      return Pkcs12Error("string contains characters that cannot be encoded in UCS-2");
+    bmp.push_back(static_cast<std::uint8_t>(cp >> 8));
+    bmp.push_back(static_cast<std::uint8_t>(cp & 0xff));
+  }
+  bmp.push_back(0);
+  bmp.push_back(0);
+  out.utf8 = SecretBytes(AsBytes(password));
+  return out;
+}
+
+Result<AlgorithmIdentifier> ReadAlgorithmIdentifier(der::Reader& r) {
+  OLV_ASSIGN_OR_RETURN(der::Reader seq, r.ReadNested(der::kSequence));
+  AlgorithmIdentifier alg;
+  OLV_ASSIGN_OR_RETURN(alg.oid, seq.ReadOid());
+  if (!seq.AtEnd()) {
+    OLV_ASSIGN_OR_RETURN(der::Element params, seq.ReadAny());
+    alg.params = params;
+  }
+  OLV_RETURN_IF_ERROR(seq.ExpectEnd());
+  return alg;
+}
+
+Result<SecretBytes> PbeDecrypt(const AlgorithmIdentifier& alg, const Pkcs12Password& password,
+                               ByteView ciphertext) {
+  if (kOidPbeSha1And3Des == alg.oid)
+    return DecryptPkcs12Pbe(alg, crypto::Cipher::kDesEde3Cbc, password.bmp.view(), ciphertext);
+  if (kOidPbeSha1And128Rc2 == alg.oid)
+    return DecryptPkcs12Pbe(alg, crypto::Cipher::kRc2Cbc128, password.bmp.view(), ciphertext);
+  if (kOidPbeSha1And40Rc2 == alg.oid)
+    return DecryptPkcs12Pbe(alg, crypto::Cipher::kRc2Cbc40, password.bmp.view(), ciphertext);
+  if (kOidPbes2 == alg.oid) return DecryptPbes2(alg, password.utf8.view(), ciphertext);
+  return Pkcs12Error("pbe algorithm " + OidText(alg.oid) + " is not supported");
+}
+
+Bytes EncodePbes2AlgorithmIdentifier(const Pbes2Params& params) {
+  Bytes pbkdf2Params = der::Sequence(
+      {der::OctetString(params.salt), der::Integer(static_cast<int64_t>(params.iterations)),
+       der::Sequence({der::ObjectIdentifier(HmacPrfOid(params.prf)), der::Null()})});
+  Bytes kdf = der::Sequence({der::ObjectIdentifier(kOidPbkdf2), pbkdf2Params});
+  Bytes enc =
+      der::Sequence({der::ObjectIdentifier(AesCbcOid(params.cipher)), der::OctetString(params.iv)});
+  return der::Sequence({der::ObjectIdentifier(kOidPbes2), der::Sequence({kdf, enc})});
+}
+
+Result<Bytes> Pbes2Encrypt(const Pbes2Params& params, ByteView utf8Password, ByteView plaintext) {
+  auto key = crypto::Pbkdf2(params.prf, utf8Password, params.salt, params.iterations,
+                            crypto::CipherKeySize(params.cipher));
+  if (!key.ok()) return key.error();
+  return crypto::Encrypt(params.cipher, key->view(), params.iv, plaintext);
+}
+
+Result<MacData> ReadMacData(der::Reader& r) {
+  OLV_ASSIGN_OR_RETURN(der::Reader seq, r.ReadNested(der::kSequence));
+  MacData mac;
+  OLV_ASSIGN_OR_RETURN(der::Reader digestInfo, seq.ReadNested(der::kSequence));
+  OLV_ASSIGN_OR_RETURN(mac.algorithm, ReadAlgorithmIdentifier(digestInfo));
+  OLV_ASSIGN_OR_RETURN(mac.digest, digestInfo.ReadOctetString());
+  OLV_RETURN_IF_ERROR(digestInfo.ExpectEnd());
+  OLV_ASSIGN_OR_RETURN(mac.salt, seq.ReadOctetString());
+  if (!seq.AtEnd()) {
+    OLV_ASSIGN_OR_RETURN(mac.iterations, seq.ReadInt64());
+  }
+  OLV_RETURN_IF_ERROR(seq.ExpectEnd());
+  return mac;
+}
+
+Result<Bytes> Pkcs12Hmac(crypto::Hash hash, ByteView bmpPassword, ByteView salt,
+                         std::uint64_t iterations, ByteView data) {
+  OLV_ASSIGN_OR_RETURN(SecretBytes key,
+                       crypto::Pkcs12Kdf(hash, bmpPassword, salt, iterations, crypto::kPkcs12MacId,
+                                         crypto::HashSize(hash)));
+  return crypto::Hmac(hash, key.view(), data);
+}
+
+namespace {
+
+// PBMAC1-params ::= SEQUENCE {
+//   keyDerivationFunc AlgorithmIdentifier {{PBMAC1-KDFs}},
+//   messageAuthScheme AlgorithmIdentifier {{PBMAC1-MACs}} }
+// (RFC 8018 appendix A.5; RFC 9579 section 3 requires PBKDF2 with an explicit
+// keyLength.)
+Result<bool> VerifyPbmac1(const MacData& mac, ByteView utf8Password, ByteView authSafe) {
+  OLV_ASSIGN_OR_RETURN(der::Reader seq, ParamsSequence(mac.algorithm));
+  OLV_ASSIGN_OR_RETURN(AlgorithmIdentifier kdf, ReadAlgorithmIdentifier(seq));
+  OLV_ASSIGN_OR_RETURN(AlgorithmIdentifier scheme, ReadAlgorithmIdentifier(seq));
+  OLV_RETURN_IF_ERROR(seq.ExpectEnd());
+
+  if (!(kOidPbkdf2 == kdf.oid))
+    return Pkcs12Error("PBMAC1 kdf algorithm " + OidText(kdf.oid) + " is not supported");
+  OLV_ASSIGN_OR_RETURN(Pbkdf2Params kp, ReadPbkdf2Params(kdf));
+  if (kp.salt.tag != der::kOctetString)
+    return Pkcs12Error("only octet string salts are supported for PBMAC1");
+  std::optional<crypto::Hash> prf = PbkdfPrf(kp);
+  if (!prf) return Pkcs12Error("PBMAC1 prf " + OidText(kp.prf->oid) + " is not supported");
+  std::optional<crypto::Hash> macHash = HmacPrf(scheme.oid);
+  if (!macHash) return Pkcs12Error("MAC digest algorithm not supported: " + OidText(scheme.oid));
+  if (!kp.keyLength) return Pkcs12Error("PBMAC1 requires an explicit key length");
+  if (*kp.keyLength < 20 || *kp.keyLength > 64)
+    return Pkcs12Error("PBMAC1 key length " + std::to_string(*kp.keyLength) +
+                       " is outside 20 to 64 octets");
+  OLV_ASSIGN_OR_RETURN(std::uint64_t iterations, IterationCount(kp.iterations));
+  auto key = crypto::Pbkdf2(*prf, utf8Password, kp.salt.contents, iterations,
+                            static_cast<std::size_t>(*kp.keyLength));
+  if (!key.ok()) return key.error().Wrap("pkcs12: ");
+  auto computed = crypto::Hmac(*macHash, key->view(), authSafe);
+  if (!computed.ok()) return computed.error().Wrap("pkcs12: ");
+  return crypto::ConstantTimeEqual(*computed, mac.digest);
+}
+
+}  // namespace
+
+Result<bool> VerifyPkcs12Mac(const MacData& mac, ByteView bmpPassword, ByteView utf8Password,
+                             ByteView authSafe) {
+  if (kOidPbmac1 == mac.algorithm.oid) return VerifyPbmac1(mac, utf8Password, authSafe);
+  crypto::Hash hash;
+  if (kOidSha1 == mac.algorithm.oid) {
+    hash = crypto::Hash::kSha1;
+  } else if (kOidSha256 == mac.algorithm.oid) {
+    hash = crypto::Hash::kSha256;
+  } else if (kOidSha512 == mac.algorithm.oid) {
+    hash = crypto::Hash::kSha512;
+  } else {
+    return Pkcs12Error("MAC digest algorithm not supported: " + OidText(mac.algorithm.oid));
+  }
+  OLV_ASSIGN_OR_RETURN(std::uint64_t iterations, IterationCount(mac.iterations));
+  auto computed = Pkcs12Hmac(hash, bmpPassword, mac.salt, iterations, authSafe);
+  if (!computed.ok()) return computed.error().Wrap("pkcs12: ");
+  return crypto::ConstantTimeEqual(*computed, mac.digest);
+}
+
+}  // namespace olvanta::certs
