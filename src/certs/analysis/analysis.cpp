@@ -1,0 +1,41 @@
+#include "certs/analysis/analysis.h"
+
+#include <algorithm>
+
+namespace olvanta::certs {
+
+std::optional<Severity> Severity::FromText(std::string_view text) {
+  for (Value v : {kError, kWarning, kInfo, kOk})
+    if (Severity(v).Text() == text) return Severity(v);
+  return std::nullopt;
+}
+
+std::string_view Severity::Text() const {
+  switch (v_) {
+    case kError:
+      return "error";
+    case kWarning:
+      return "warning";
+    case kInfo:
+      return "info";
+    case kOk:
+      return "ok";
+    default:
+      return "";
+  }
+}
+
+void SortFindings(std::vector<Finding>& findings) {
+  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+    return a.severity.Rank() < b.severity.Rank();
+  });
+}
+
+SeverityCounts CountFindings(const std::vector<Finding>& findings) {
+  SeverityCounts counts;
+  for (const Finding& f : findings)
+    ++counts[f.severity];
+  return counts;
+}
+
+}  // namespace olvanta::certs

@@ -1,0 +1,346 @@
+#include "certs/analysis/analyze.h"
+
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
+
+#include "certs/analysis/describe.h"
+#include "certs/analysis/pool.h"
+#include "certs/base/text.h"
+#include "certs/x509/identity.h"
+#include "certs/x509/signature.h"
+
+namespace olvanta::certs {
+namespace {
+
+// Appends one finding to the analysis under construction.
+using AddFinding = std::function<void(Severity severity, std::string code, std::string title,
+                                      std::string detail, std::string certificateId)>;
+
+const Parsed& parsedOf(const Input& in) {
+  static const Parsed kEmpty;
+  return in.parsed ? *in.parsed : kEmpty;
+}
+
+// The bundle-order check of one file: a PEM or DER file with two or more
+// certificates should list each certificate before the one that issued it.
+// `set` is not consulted for the decision.
+void checkOrder(const std::string& name, const Parsed& parsed, const Set& set,
+                const AddFinding& add) {
+  (void)set;
+  const auto& certs = parsed.certificates;
+  if (certs.size() < 2) return;
+  if (parsed.format == "PKCS#7" || parsed.format == "PKCS#12") return;
+  for (std::size_t i = 0; i + 1 < certs.size(); ++i) {
+    if (!signedBy(*certs[i], *certs[i + 1])) {
+      add(Severity::kInfo, "bundle-order", "Bundle order: " + name,
+          "Certificates are not ordered from the end-entity certificate up to its issuers. Many "
+          "servers expect leaf first, then intermediates. Exporting a PEM chain writes the "
+          "correct order.",
+          "");
+      return;
+    }
+  }
+}
+
+// "shop (End entity)".
+std::string label(const CertificateInfo& c) {
+  return c.subjectName + " (" + c.role + ")";
+}
+
+bool isWeakSignature(SignatureAlgorithm a) {
+  switch (a) {
+    case SignatureAlgorithm::kMd2Rsa:
+    case SignatureAlgorithm::kMd5Rsa:
+    case SignatureAlgorithm::kSha1Rsa:
+    case SignatureAlgorithm::kDsaSha1:
+    case SignatureAlgorithm::kEcdsaSha1:
+      return true;
+    default:
+      return false;
+  }
+}
+
+class Builder {
+ public:
+  Builder(const std::vector<Input>& inputs, Instant now, int64_t soonDays)
+      : inputs_(inputs), now_(now), soonDays_(soonDays), set_(NewSet(inputs)) {}
+
+  Analysis Run();
+
+ private:
+  void add(Severity severity, std::string code, std::string title, std::string detail,
+           std::string certificateId) {
+    a_.findings.push_back(
+        {severity, std::move(code), std::move(title), std::move(detail), std::move(certificateId)});
+  }
+  const CertificateInfo& info(const CertPtr& c) const {
+    return a_.certificates[index_.at(c.get())];
+  }
+
+  void describeCertificates();
+  void summariseFiles();
+  void certificateFindings();
+  void chain(const CertPtr& end);
+  void chains();
+  void signatureMismatches();
+  void keys();
+  void verdict();
+
+  const std::vector<Input>& inputs_;
+  Instant now_;
+  int64_t soonDays_;
+  Set set_;
+  Analysis a_;
+  // Position in a_.certificates of each pooled certificate.
+  std::unordered_map<const Certificate*, std::size_t> index_;
+};
+
+Analysis Builder::Run() {
+  a_.tool = std::string(kToolName);
+  a_.generatedAt = now_.TruncateToSecond();
+  a_.expiringSoonDays = soonDays_;
+  a_.limitations.assign(kLimitations.begin(), kLimitations.end());
+  describeCertificates();
+  summariseFiles();
+  certificateFindings();
+  chains();
+  signatureMismatches();
+  keys();
+  SortFindings(a_.findings);
+  a_.counts = CountFindings(a_.findings);
+  verdict();
+  return std::move(a_);
+}
+
+void Builder::describeCertificates() {
+  a_.certificates.reserve(set_.certs.size());
+  for (const CertPtr& c : set_.certs) {
+    CertificateInfo d = Describe(*c, now_, soonDays_);
+    d.sources = set_.sources.at(d.id);
+    index_[c.get()] = a_.certificates.size();
+    a_.certificates.push_back(std::move(d));
+  }
+}
+
+void Builder::summariseFiles() {
+  const AddFinding addFinding = [this](Severity s, std::string code, std::string title,
+                                       std::string detail, std::string id) {
+    add(s, std::move(code), std::move(title), std::move(detail), std::move(id));
+  };
+  for (const Input& in : inputs_) {
+    const Parsed& p = parsedOf(in);
+    a_.files.push_back({in.name, p.format, static_cast<int64_t>(p.certificates.size()),
+                        static_cast<int64_t>(p.keys.size()), p.notes});
+    for (const std::string& note : p.notes) {
+      const bool cannotDecrypt = note.find("cannot decrypt") != std::string::npos;
+      add(cannotDecrypt ? Severity::kWarning : Severity::kInfo, "file-note", in.name, note, "");
+    }
+    checkOrder(in.name, p, set_, addFinding);
+  }
+}
+
+void Builder::certificateFindings() {
+  for (const CertPtr& cert : set_.certs) {
+    const CertificateInfo& c = info(cert);
+    const std::string l = label(c);
+    if (c.validity == "expired") {
+      add(Severity::kError, "expired", "Expired: " + l,
+          "Expired on " + DateMinuteText(c.notAfter) + " UTC (" + std::to_string(-c.daysRemaining) +
+              " days ago).",
+          c.id);
+    } else if (c.validity == "expiring-soon") {
+      add(Severity::kWarning, "expiring-soon", "Expires soon: " + l,
+          "Expires on " + DateMinuteText(c.notAfter) + " UTC, in " +
+              std::to_string(c.daysRemaining) + " days.",
+          c.id);
+    } else if (c.validity == "not-yet-valid") {
+      add(Severity::kError, "not-yet-valid", "Not yet valid: " + l,
+          "Valid from " + DateMinuteText(c.notBefore) +
+              " UTC. Check the system clock or the certificate dates.",
+          c.id);
+    }
+    const PublicKey& pub = cert->PublicKeyValue();
+    if (pub.kind == PublicKeyKind::kRsa) {
+      const int64_t bits = BitLength(pub.rsaModulus);
+      if (bits < 2048)
+        add(Severity::kWarning, "weak-key", "Weak key: " + l,
+            "RSA " + std::to_string(bits) +
+                "-bit keys are below the 2048-bit minimum accepted by current browsers and CAs.",
+            c.id);
+    }
+    const SignatureAlgorithm alg = cert->SigAlg();
+    if (!c.selfSigned && isWeakSignature(alg))
+      add(Severity::kWarning, "weak-signature", "Weak signature: " + l,
+          c.signatureAlgorithm + " signatures are rejected by modern clients.", c.id);
+    if (alg == SignatureAlgorithm::kMd2Rsa || alg == SignatureAlgorithm::kMd5Rsa)
+      add(Severity::kError, "signature-unverified", "Signature not verified: " + l,
+          c.signatureAlgorithm +
+              " cannot be verified by this application. This certificate is not accepted as a "
+              "verified issuer or self-signed root.",
+          c.id);
+  }
+}
+
+void Builder::chains() {
+  std::vector<CertPtr> endList = ends(set_);
+  std::stable_sort(endList.begin(), endList.end(), [this](const CertPtr& x, const CertPtr& y) {
+    const CertificateInfo& a = info(x);
+    const CertificateInfo& b = info(y);
+    if (a.isCA != b.isCA) return !a.isCA;
+    return a.subjectName < b.subjectName;  // bytes of the UTF-8 text
+  });
+  for (const CertPtr& e : endList)
+    chain(e);
+}
+
+void Builder::chain(const CertPtr& end) {
+  const std::vector<CertPtr> certs = ChainFrom(set_, end);
+  const std::size_t n = certs.size();
+  const CertificateInfo& e = info(end);
+  Chain ch;
+  ch.leafId = e.id;
+  ch.name = e.subjectName;
+  for (const CertPtr& c : certs) {
+    const CertificateInfo& d = info(c);
+    ch.links.push_back({d.id, d.subjectName, d.role, d.validity});
+  }
+  if (KeyPtr k = KeyFor(set_, *end)) ch.keyId = KeyID(k->Public());
+
+  const CertificateInfo& last = info(certs.back());
+  if (last.selfSigned && n == 1 && !last.isCA) {
+    ch.status = "self-signed";
+    ch.summary = "Self-signed certificate. Clients trust it only if it is installed explicitly.";
+    add(Severity::kInfo, "self-signed", "Self-signed: " + ch.name, ch.summary, ch.leafId);
+  } else if (last.selfSigned && n == 1) {
+    ch.status = "root-only";
+    ch.summary = "A root certificate on its own.";
+  } else if (last.selfSigned) {
+    ch.status = "complete";
+    ch.summary = "Complete chain of " + std::to_string(n) + " certificates up to the root " +
+                 Quote(last.subjectName) + " provided in your files. Trust is not evaluated.";
+    add(Severity::kOk, "chain-complete", "Chain complete: " + ch.name, ch.summary, ch.leafId);
+  } else if (n == 1) {
+    ch.status = "issuer-missing";
+    ch.summary = "The issuer " + Quote(last.issuerName) +
+                 " was not provided. An intermediate certificate is probably missing; servers "
+                 "must send it with the certificate.";
+    add(Severity::kWarning, "issuer-missing", "Missing issuer: " + ch.name, ch.summary, ch.leafId);
+  } else {
+    ch.status = "root-not-provided";
+    ch.summary = "Chain of " + std::to_string(n) + " certificates ends at " +
+                 Quote(last.subjectName) + "; its issuer " + Quote(last.issuerName) +
+                 " was not provided. This is normal when the root is already in the client "
+                 "trust store.";
+    add(Severity::kOk, "chain-to-intermediate", "Chain linked: " + ch.name, ch.summary, ch.leafId);
+  }
+
+  for (std::size_t i = 1; i < n; ++i) {
+    const CertificateInfo& issuer = info(certs[i]);
+    if (issuer.isCA) continue;
+    add(Severity::kWarning, "issuer-not-ca", "Issuer is not marked as a CA: " + issuer.subjectName,
+        "It signed " + info(certs[i - 1]).subjectName +
+            " but lacks the CA basic constraint; clients will reject this chain.",
+        issuer.id);
+  }
+
+  for (std::size_t i = 1; i < n; ++i) {
+    const CertificateInfo& issuer = info(certs[i]);
+    if (issuer.notAfter < e.notAfter && now_ < issuer.notAfter) {
+      add(Severity::kInfo, "issuer-expires-first",
+          "Issuer expires before the certificate: " + issuer.subjectName,
+          "The chain stops being valid on " + DateText(issuer.notAfter) + " UTC, before " +
+              e.subjectName + " expires.",
+          issuer.id);
+      break;
+    }
+  }
+  a_.chains.push_back(std::move(ch));
+}
+
+void Builder::signatureMismatches() {
+  for (const CertPtr& c : set_.certs) {
+    if (IsSelfSigned(*c) || Issuer(set_, *c)) continue;
+    CertPtr named;
+    for (const CertPtr& d : set_.certs) {
+      if (d != c && Equal(d->Subject().der, c->Issuer().der)) {
+        named = d;
+        break;
+      }
+    }
+    if (!named) continue;
+    const SignatureCheck r =
+        CheckSignature(c->SigAlg(), c->TbsDer(), c->Signature(), named->PublicKeyValue());
+    if (r != SignatureCheck::kFailed) continue;  // insecure or unsupported: nothing to report
+    add(Severity::kError, "signature-mismatch",
+        "Issuer signature does not verify: " + info(c).subjectName,
+        "A certificate named " + Quote(info(named).subjectName) +
+            " was provided, but it did not sign this certificate. It may be a different "
+            "generation of the issuer.",
+        info(c).id);
+  }
+}
+
+void Builder::keys() {
+  for (const KeyPtr& k : set_.keys) {
+    const PublicKey pub = k->Public();
+    Key rec;
+    rec.id = KeyID(pub);
+    rec.description = KeyDescription(pub).description;
+    rec.source = set_.keySrc.at(rec.id);
+    const CertificateInfo* match = nullptr;
+    for (const CertPtr& c : set_.certs) {
+      if (SamePublicKey(pub, c->PublicKeyValue())) {
+        match = &info(c);
+        break;
+      }
+    }
+    if (match) {
+      rec.certificateId = match->id;
+      rec.matched = true;
+      add(Severity::kOk, "key-match", "Private key matches: " + match->subjectName,
+          "The " + rec.description + " private key from " + rec.source +
+              " belongs to this certificate.",
+          match->id);
+    } else if (!set_.certs.empty()) {
+      add(Severity::kError, "key-mismatch", "Private key matches no certificate",
+          "The " + rec.description + " private key from " + rec.source +
+              " does not belong to any provided certificate.",
+          "");
+    } else {
+      add(Severity::kInfo, "key-only", "Private key without certificate",
+          "Add the certificate to check that it matches the " + rec.description +
+              " private key from " + rec.source + ".",
+          "");
+    }
+    a_.keys.push_back(std::move(rec));
+  }
+  if (set_.keys.empty() && !set_.certs.empty())
+    add(Severity::kInfo, "no-key", "No private key provided",
+        "Key\u2013certificate matching was not checked. Add a .key, .pem or .pfx file containing "
+        "the private key to check it.",
+        "");
+}
+
+void Builder::verdict() {
+  if (set_.certs.empty() && set_.keys.empty()) {
+    a_.verdict = Severity::kInfo;
+    a_.verdictText = "Open certificate files to start.";
+  } else if (a_.counts.count(Severity::kError)) {
+    a_.verdict = Severity::kError;
+  } else if (a_.counts.count(Severity::kWarning)) {
+    a_.verdict = Severity::kWarning;
+  } else {
+    a_.verdict = Severity::kOk;
+    a_.verdictText = "No problems found in the provided files.";
+  }
+}
+
+}  // namespace
+
+Analysis Analyze(const std::vector<Input>& inputs, Instant now, int64_t expiringSoonDays) {
+  if (expiringSoonDays < 1) expiringSoonDays = kDefaultExpiringSoonDays;
+  return Builder(inputs, now, expiringSoonDays).Run();
+}
+
+}  // namespace olvanta::certs

@@ -1,0 +1,182 @@
+#include "certs/report/report_json.h"
+
+#include <vector>
+
+namespace olvanta::certs {
+namespace {
+
+bool writable(Instant t) {
+  const int64_t y = t.ToCivil().year;
+  return y >= 0 && y <= 9999;
+}
+
+bool allTimesWritable(const Analysis& a) {
+  if (!writable(a.generatedAt)) return false;
+  for (const CertificateInfo& c : a.certificates)
+    if (!writable(c.notBefore) || !writable(c.notAfter)) return false;
+  return true;
+}
+
+void strings(json::Writer& w, std::string_view key, const std::vector<std::string>& list) {
+  w.Key(key);
+  w.BeginArray();
+  for (const std::string& s : list)
+    w.String(s);
+  w.EndArray();
+}
+
+void member(json::Writer& w, std::string_view key, std::string_view value) {
+  w.Key(key);
+  w.String(value);
+}
+
+void member(json::Writer& w, std::string_view key, int64_t value) {
+  w.Key(key);
+  w.Int(value);
+}
+
+void memberBool(json::Writer& w, std::string_view key, bool value) {
+  w.Key(key);
+  w.Bool(value);
+}
+
+void optional(json::Writer& w, std::string_view key, std::string_view value) {
+  if (!value.empty()) member(w, key, value);
+}
+
+void certificate(json::Writer& w, const CertificateInfo& c) {
+  w.BeginObject();
+  member(w, "id", c.id);
+  member(w, "subject", c.subject);
+  member(w, "issuer", c.issuer);
+  member(w, "subjectName", c.subjectName);
+  member(w, "issuerName", c.issuerName);
+  member(w, "serialNumber", c.serialNumber);
+  member(w, "notBefore", c.notBefore.Rfc3339());
+  member(w, "notAfter", c.notAfter.Rfc3339());
+  member(w, "daysRemaining", c.daysRemaining);
+  member(w, "validity", c.validity);
+  strings(w, "dnsNames", c.dnsNames);
+  strings(w, "ipAddresses", c.ipAddresses);
+  strings(w, "emailAddresses", c.emailAddresses);
+  strings(w, "uris", c.uris);
+  member(w, "signatureAlgorithm", c.signatureAlgorithm);
+  member(w, "publicKeyAlgorithm", c.publicKeyAlgorithm);
+  member(w, "keySize", c.keySize);
+  member(w, "keyDescription", c.keyDescription);
+  memberBool(w, "isCA", c.isCA);
+  memberBool(w, "selfSigned", c.selfSigned);
+  member(w, "role", c.role);
+  strings(w, "keyUsage", c.keyUsage);
+  strings(w, "extKeyUsage", c.extKeyUsage);
+  member(w, "subjectKeyId", c.subjectKeyId);
+  member(w, "authorityKeyId", c.authorityKeyId);
+  member(w, "sha1", c.sha1);
+  member(w, "sha256", c.sha256);
+  strings(w, "sources", c.sources);
+  w.EndObject();
+}
+
+void chain(json::Writer& w, const Chain& c) {
+  w.BeginObject();
+  member(w, "leafId", c.leafId);
+  member(w, "name", c.name);
+  w.Key("links");
+  w.BeginArray();
+  for (const ChainLink& l : c.links) {
+    w.BeginObject();
+    member(w, "certificateId", l.certificateId);
+    member(w, "name", l.name);
+    member(w, "role", l.role);
+    member(w, "validity", l.validity);
+    w.EndObject();
+  }
+  w.EndArray();
+  member(w, "status", c.status);
+  member(w, "summary", c.summary);
+  optional(w, "keyId", c.keyId);
+  w.EndObject();
+}
+
+}  // namespace
+
+Status WriteAnalysis(json::Writer& w, const Analysis& a) {
+  if (!allTimesWritable(a))
+    return Error("The report cannot be written: a time lies outside the years 0 to 9999");
+  w.BeginObject();
+  member(w, "tool", a.tool);
+  member(w, "generatedAt", a.generatedAt.Rfc3339());
+  member(w, "expiringSoonDays", a.expiringSoonDays);
+  member(w, "verdict", a.verdict.Text());
+  member(w, "verdictText", a.verdictText);
+  w.Key("counts");
+  w.BeginObject();
+  for (const auto& [severity, n] : a.counts)  // text order: error, info, ok, warning
+    member(w, severity.Text(), n);
+  w.EndObject();
+
+  w.Key("files");
+  w.BeginArray();
+  for (const FileSummary& f : a.files) {
+    w.BeginObject();
+    member(w, "name", f.name);
+    member(w, "format", f.format);
+    member(w, "certificates", f.certificates);
+    member(w, "keys", f.keys);
+    strings(w, "notes", f.notes);
+    w.EndObject();
+  }
+  w.EndArray();
+
+  w.Key("certificates");
+  w.BeginArray();
+  for (const CertificateInfo& c : a.certificates)
+    certificate(w, c);
+  w.EndArray();
+
+  w.Key("keys");
+  w.BeginArray();
+  for (const Key& k : a.keys) {
+    w.BeginObject();
+    member(w, "id", k.id);
+    member(w, "description", k.description);
+    member(w, "source", k.source);
+    optional(w, "certificateId", k.certificateId);
+    memberBool(w, "matched", k.matched);
+    w.EndObject();
+  }
+  w.EndArray();
+
+  w.Key("chains");
+  w.BeginArray();
+  for (const Chain& c : a.chains)
+    chain(w, c);
+  w.EndArray();
+
+  w.Key("findings");
+  w.BeginArray();
+  for (const Finding& f : a.findings) {
+    w.BeginObject();
+    member(w, "severity", f.severity.Text());
+    member(w, "code", f.code);
+    member(w, "title", f.title);
+    member(w, "detail", f.detail);
+    optional(w, "certificateId", f.certificateId);
+    w.EndObject();
+  }
+  w.EndArray();
+
+  strings(w, "limitations", a.limitations);
+  w.EndObject();
+  return Ok();
+}
+
+Result<std::string> ReportJSON(const Analysis& analysis) {
+  json::Writer w(json::Style::kIndented);
+  OLV_RETURN_IF_ERROR(WriteAnalysis(w, analysis));
+  std::string out = w.Take();
+  out += '\n';
+  return out;
+}
+
+}  // namespace olvanta::certs

@@ -1,0 +1,33 @@
+// The JSON report of an analysis, and the writer of an Analysis into any JSON
+// stream (the application embeds the same object, compactly, in its view).
+#pragma once
+
+#include <string>
+
+#include "certs/analysis/analysis.h"
+#include "certs/base/result.h"
+#include "certs/json/json.h"
+
+namespace olvanta::certs {
+
+// The JSON report: the analysis as one indented object (two spaces per
+// level) followed by one line feed. UTF-8 without a byte-order mark, with
+// the HTML-safe escaping of json::Writer.
+//
+// Fails only when a time of the analysis lies outside the years 0 to 9999,
+// which RFC 3339 cannot write ("The report cannot be written: a time lies
+// outside the years 0 to 9999"); then no bytes are returned.
+Result<std::string> ReportJSON(const Analysis& analysis);
+
+// Writes `analysis` as one JSON object at the writer's current position (a
+// value position: top level, array element, or after Key). Members in record
+// order: tool, generatedAt, expiringSoonDays, verdict, verdictText, counts
+// (keys in text order), files, certificates, keys, chains, findings,
+// limitations. Times are RFC 3339 (fraction only when not zero, "Z");
+// empty lists are [] and empty counts {}; the optional members certificateId
+// (of a key or finding) and keyId (of a chain) are left out when empty.
+//
+// Fails, writing nothing, when a time lies outside the years 0 to 9999.
+Status WriteAnalysis(json::Writer& w, const Analysis& analysis);
+
+}  // namespace olvanta::certs
