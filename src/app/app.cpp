@@ -1,0 +1,372 @@
+#include "app/app.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "certs/analysis/analyze.h"
+#include "certs/base/text.h"
+#include "certs/convert/convert.h"
+#include "certs/crypto/random.h"
+#include "certs/read/read.h"
+#include "certs/report/report_html.h"
+#include "certs/report/report_json.h"
+#include "certs/x509/identity.h"
+
+namespace olvanta::app {
+
+namespace {
+
+constexpr const char* kSupportedExtensions[] = {".cer", ".crt", ".pem", ".der", ".pfx",
+                                                ".p12", ".p7b", ".p7c", ".key"};
+
+bool SupportedExtension(std::string_view path) {
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view ext = path.substr(dot);
+  if (ext.find('/') != std::string_view::npos || ext.find('\\') != std::string_view::npos)
+    return false;
+  std::string lower(ext);
+  for (char& c : lower)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return std::find(std::begin(kSupportedExtensions), std::end(kSupportedExtensions), lower) !=
+         std::end(kSupportedExtensions);
+}
+
+// Following links, is there a file (not a folder) at `path`?
+bool ReadableFile(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+struct App::loadedFile {
+  std::string id;
+  std::string path;
+  std::string name;
+  Bytes data;  // held only in state "password"
+  std::shared_ptr<const certs::Parsed> parsed;
+  std::string state;
+  std::string err;
+
+  ~loadedFile() { SecureWipe(data); }
+
+  // Parses `bytes` with `password` and sets the record from the outcome;
+  // answers the parse error unchanged.
+  Status load(Bytes bytes, std::string_view password) {
+    auto parsedOr = certs::Parse(bytes, password);
+    if (parsedOr.ok()) {
+      parsed = std::make_shared<const certs::Parsed>(std::move(parsedOr).value());
+      state = "ready";
+      err.clear();
+      SecureWipe(bytes);
+      SecureWipe(data);
+      return Ok();
+    }
+    const Error& e = parsedOr.error();
+    if (e.Is(certs::ErrPasswordRequired) || e.Is(certs::ErrPasswordIncorrect)) {
+      state = "password";
+      err = e.Is(certs::ErrPasswordIncorrect) ? e.Message() : "";
+      if (data.empty()) data = std::move(bytes);
+    } else {
+      state = "error";
+      err = e.Message();
+      SecureWipe(bytes);
+      SecureWipe(data);
+    }
+    return e;
+  }
+};
+
+App::App(Clock now, RandomSource random) : now_(std::move(now)), random_(std::move(random)) {
+  if (!random_) random_ = [](std::size_t n) { return crypto::RandomBytes(n); };
+}
+
+App::~App() = default;
+
+std::string App::baseName(std::string_view path) {
+  // Trailing separators, then any drive or volume prefix, are not part of it.
+  while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
+    path.remove_suffix(1);
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+    path.remove_prefix(2);
+  std::size_t cut = path.find_last_of("/\\");
+  if (cut != std::string_view::npos) path.remove_prefix(cut + 1);
+  return std::string(path);
+}
+
+std::string readError(const Error& err) {
+  if (err.Is(certs::ErrFileTooLarge)) return err.Message();
+  if (certs::IsPermissionDenied(err)) return "Access denied. Check the file permissions";
+  return "The file cannot be read";
+}
+
+Result<std::string> App::newID() {
+  auto bytes = random_(12);
+  if (!bytes.ok() || bytes->size() != 12) return Error("Cannot create an identifier");
+  return HexLower(*bytes);
+}
+
+void App::startup(shell::Context* ctx, const std::vector<std::string>& args) {
+  ctx_.store(ctx, std::memory_order_release);
+  if (!args.empty()) (void)AddFiles(args);
+}
+
+Result<View> App::AddFiles(const std::vector<std::string>& paths) {
+  std::lock_guard<std::mutex> lock(mu);
+  return addFilesLocked(paths);
+}
+
+Result<View> App::addFilesLocked(const std::vector<std::string>& paths) {
+  std::vector<std::string> rejected;
+  for (const std::string& path : paths) {
+    std::string name = baseName(path);
+    if (!ReadableFile(path)) {
+      rejected.push_back(name + ": not a readable file");
+      continue;
+    }
+    if (!SupportedExtension(path)) {
+      rejected.push_back(name + ": unsupported file type");
+      continue;
+    }
+    bool loaded = std::any_of(files_.begin(), files_.end(),
+                              [&](const auto& f) { return certs::SamePath(path, f->path); });
+    if (loaded) continue;
+    if (files_.size() >= kMaxFiles) {
+      rejected.push_back(name + ": at most " + std::to_string(kMaxFiles) +
+                         " files can be inspected together");
+      continue;
+    }
+    OLV_ASSIGN_OR_RETURN(std::string id, newID());
+    auto file = std::make_unique<loadedFile>();
+    file->id = std::move(id);
+    file->path = path;
+    file->name = std::move(name);
+    auto data = certs::ReadFile(path);
+    if (!data.ok()) {
+      file->state = "error";
+      file->err = readError(data.error());
+    } else {
+      (void)file->load(std::move(data).value(), "");
+    }
+    files_.push_back(std::move(file));
+  }
+  return view(std::move(rejected));
+}
+
+View App::State() {
+  std::lock_guard<std::mutex> lock(mu);
+  return view({});
+}
+
+View App::view(std::vector<std::string> rejected) {
+  View v;
+  v.expiringSoonDays = soonDays_;
+  v.rejected = std::move(rejected);
+  std::vector<certs::Input> inputs;
+  for (const auto& f : files_) {
+    FileView fv{f->id, f->name, f->state, f->err, "", 0, 0};
+    if (f->parsed) {
+      fv.format = f->parsed->format;
+      fv.certificates = static_cast<int64_t>(f->parsed->certificates.size());
+      fv.keys = static_cast<int64_t>(f->parsed->keys.size());
+      inputs.push_back(certs::Input{f->name, f->parsed});
+    }
+    v.files.push_back(std::move(fv));
+  }
+  v.analysis = certs::Analyze(inputs, now_(), soonDays_);
+  certs::Analysis& a = v.analysis;
+  for (const auto& f : files_) {
+    if (f->state != "error" && f->state != "password") continue;
+    bool isError = f->state == "error";
+    std::string reason = f->err;
+    if (!isError && reason.empty()) reason = "Enter the PFX password to inspect this file.";
+    certs::FileSummary summary;
+    summary.name = f->name;
+    summary.notes.push_back("Not inspected: " + reason);
+    a.files.push_back(std::move(summary));
+    certs::Finding finding;
+    finding.severity = isError ? certs::Severity::kError : certs::Severity::kWarning;
+    finding.code = isError ? "file-not-inspected" : "password-required";
+    finding.title = "File not inspected: " + f->name;
+    finding.detail = reason;
+    a.findings.push_back(std::move(finding));
+    a.counts[isError ? certs::Severity::kError : certs::Severity::kWarning] += 1;
+  }
+  auto count = [&](certs::Severity s) {
+    auto it = a.counts.find(s);
+    return it == a.counts.end() ? 0 : it->second;
+  };
+  if (count(certs::Severity::kError) > 0) {
+    a.verdict = certs::Severity::kError;
+    a.verdictText = "Problems need attention. Review findings and files that were not inspected.";
+  } else if (count(certs::Severity::kWarning) > 0) {
+    a.verdict = certs::Severity::kWarning;
+    a.verdictText = "Warnings need review. Some checks or files may be incomplete.";
+  }
+  certs::SortFindings(a.findings);
+  return v;
+}
+
+certs::Set App::set() {
+  std::vector<certs::Input> inputs;
+  for (const auto& f : files_)
+    if (f->parsed) inputs.push_back(certs::Input{f->name, f->parsed});
+  return certs::NewSet(inputs);
+}
+
+std::vector<std::string> App::sources() {
+  std::vector<std::string> out;
+  out.reserve(files_.size());
+  for (const auto& f : files_)
+    out.push_back(f->path);
+  return out;
+}
+
+Result<View> App::OpenFiles() {
+  shell::Context* ctx = ctx_.load(std::memory_order_acquire);
+  shell::OpenDialogOptions options;
+  options.title = "Open certificate files";
+  options.filters = {
+      {"Certificates and keys (*.cer; *.crt; *.pem; *.der; *.pfx; *.p12; *.p7b; *.key)",
+       "*.cer;*.crt;*.pem;*.der;*.pfx;*.p12;*.p7b;*.p7c;*.key"},
+      {"All files (*.*)", "*.*"},
+  };
+  Result<std::vector<std::string>> chosen =
+      ctx ? ctx->OpenMultipleFiles(options)
+          : Result<std::vector<std::string>>(Error("The file dialog is not available"));
+  if (!chosen.ok()) {
+    State();  // the state is still computed; only the error reaches the page
+    return chosen.error();
+  }
+  return AddFiles(*chosen);
+}
+
+Result<View> App::Unlock(const std::string& id, std::string password) {
+  struct Wipe {
+    std::string& s;
+    ~Wipe() { SecureWipe(s); }
+  } wipe{password};
+  std::lock_guard<std::mutex> lock(mu);
+  auto it = std::find_if(files_.begin(), files_.end(), [&](const auto& f) { return f->id == id; });
+  if (it == files_.end()) return Error("This file is no longer loaded");
+  loadedFile& f = **it;
+  if (f.state == "password" && !f.data.empty()) {
+    if (password.empty()) return Error("Enter the password for " + f.name);
+    Bytes copy = f.data;
+    Status st = f.load(std::move(copy), password);
+    if (!st.ok()) return st.error();
+  }
+  return view({});
+}
+
+View App::RemoveFile(const std::string& id) {
+  std::lock_guard<std::mutex> lock(mu);
+  std::erase_if(files_, [&](const auto& f) { return f->id == id; });
+  return view({});
+}
+
+View App::Clear() {
+  std::lock_guard<std::mutex> lock(mu);
+  files_.clear();
+  return view({});
+}
+
+View App::SetExpiringSoonDays(int64_t days) {
+  std::lock_guard<std::mutex> lock(mu);
+  if (days >= 1 && days <= 365) soonDays_ = days;
+  return view({});
+}
+
+std::string App::safeBase(std::string_view displayName) {
+  std::string out;
+  out.reserve(displayName.size());
+  for (char c : displayName) {
+    unsigned char u = static_cast<unsigned char>(c);
+    bool bad = u < 32 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
+    out.push_back(bad ? '_' : c);
+  }
+  std::size_t b = out.find_first_not_of(" .");
+  if (b == std::string::npos) return "certificate";
+  std::size_t e = out.find_last_not_of(" .");
+  out = out.substr(b, e - b + 1);
+  if (out == "(empty name)") return "certificate";
+  if (out.size() > 60) out.resize(60);
+  return out;
+}
+
+Result<SaveResult> App::save(const Bytes& data, shell::SaveDialogOptions options) {
+  shell::Context* ctx = ctx_.load(std::memory_order_acquire);
+  if (!ctx) return Error("The save dialog is not available");
+  OLV_ASSIGN_OR_RETURN(std::string path, ctx->SaveFile(options));
+  if (path.empty()) return SaveResult{true, ""};
+  OLV_RETURN_IF_ERROR(certs::WriteNew(path, data, sources()));
+  return SaveResult{false, baseName(path)};
+}
+
+Result<SaveResult> App::Convert(const std::string& id, const std::string& target,
+                                std::string password) {
+  struct Wipe {
+    std::string& s;
+    ~Wipe() { SecureWipe(s); }
+  } wipe{password};
+  std::lock_guard<std::mutex> lock(mu);
+  OLV_ASSIGN_OR_RETURN(certs::TargetDescription info, certs::TargetInfo(target));
+  certs::Set pool = set();
+  OLV_ASSIGN_OR_RETURN(Bytes data, certs::Convert(pool, id, target, password));
+  struct WipeBytes {
+    Bytes& b;
+    ~WipeBytes() { SecureWipe(b); }
+  } wipeData{data};
+  std::string display;
+  for (const certs::CertPtr& c : pool.Certificates()) {
+    if (certs::CertificateID(*c) == id) {
+      display = certs::DisplayName(*c, true);
+      break;
+    }
+  }
+  static const std::pair<const char*, const char*> kSuffixes[] = {
+      {"pem-chain", "-chain"}, {"pem-chain-key", "-chain-with-key"}, {"p7b", "-chain"}};
+  std::string suffix;
+  for (const auto& [t, s] : kSuffixes)
+    if (target == t) suffix = s;
+  std::string filterText = info.extension.substr(1);
+  for (char& c : filterText)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  shell::SaveDialogOptions options;
+  options.title = "Save converted copy";
+  options.defaultFilename = safeBase(display) + suffix + info.extension;
+  options.filters = {{filterText + " file", info.pattern}};
+  return save(data, std::move(options));
+}
+
+Result<SaveResult> App::ExportReport(const std::string& format) {
+  std::lock_guard<std::mutex> lock(mu);
+  View v = view({});
+  Result<std::string> report = Error("");
+  if (format == "html") {
+    report = certs::ReportHTML(v.analysis);
+  } else if (format == "json") {
+    report = certs::ReportJSON(v.analysis);
+  } else {
+    return Error("Unknown report format " + Quote(format));
+  }
+  if (!report.ok()) return report.error();
+  CivilTime local = LocalCivil(now_());
+  char date[32];
+  std::snprintf(date, sizeof date, "%04lld-%02d-%02d", static_cast<long long>(local.year),
+                local.month, local.day);
+  std::string upper = format;
+  for (char& c : upper)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  shell::SaveDialogOptions options;
+  options.title = "Save report";
+  options.defaultFilename = std::string("certificate-report-") + date + "." + format;
+  options.filters = {{upper + " report", "*." + format}};
+  return save(Bytes(report->begin(), report->end()), std::move(options));
+}
+
+}  // namespace olvanta::app

@@ -1,0 +1,83 @@
+// App: the one backend object. It owns the workspace (the loaded files, the
+// expiring-soon threshold, the clock) and answers every command with the
+// complete state. All exported methods are safe to call from many threads at
+// once: the mutex mu serialises them, and each holds it from entry to exit
+// (OpenFiles shows its dialog without it).
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/view.h"
+#include "certs/analysis/pool.h"
+#include "certs/base/result.h"
+#include "certs/base/time.h"
+#include "certs/read/parsed.h"
+#include "shell/shell.h"
+
+namespace olvanta::app {
+
+// Loaded files at most.
+inline constexpr std::size_t kMaxFiles = 32;
+
+class App {
+ public:
+  using Clock = std::function<Instant()>;
+  // Random bytes for identifiers; the system's source unless a test swaps it.
+  using RandomSource = std::function<Result<Bytes>(std::size_t)>;
+
+  explicit App(Clock now = Instant::Now, RandomSource random = {});
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // The start-up hook: publishes the shell context, then takes in the files
+  // named on the command line (their answer is discarded).
+  void startup(shell::Context* ctx, const std::vector<std::string>& args);
+
+  // Exported commands. An error answer carries only its message to the page.
+  Result<View> AddFiles(const std::vector<std::string>& paths);
+  View State();
+  Result<View> OpenFiles();
+  // `password` is wiped before the call returns.
+  Result<View> Unlock(const std::string& id, std::string password);
+  View RemoveFile(const std::string& id);
+  View Clear();
+  View SetExpiringSoonDays(int64_t days);
+  // `password` (pfx only) is wiped before the call returns.
+  Result<SaveResult> Convert(const std::string& id, const std::string& target,
+                             std::string password);
+  Result<SaveResult> ExportReport(const std::string& format);
+
+  // The default file-name base for a display name.
+  static std::string safeBase(std::string_view displayName);
+  // The last element of a path.
+  static std::string baseName(std::string_view path);
+
+ private:
+  struct loadedFile;
+
+  Result<std::string> newID();
+  // The following require mu.
+  View view(std::vector<std::string> rejected);
+  certs::Set set();
+  std::vector<std::string> sources();
+  Result<View> addFilesLocked(const std::vector<std::string>& paths);
+  Result<SaveResult> save(const Bytes& data, shell::SaveDialogOptions options);
+
+  Clock now_;
+  RandomSource random_;
+  std::atomic<shell::Context*> ctx_{nullptr};
+  std::mutex mu;
+  std::vector<std::unique_ptr<loadedFile>> files_;  // guarded by mu
+  int64_t soonDays_ = 30;                           // guarded by mu
+};
+
+// The reason text for a failed read.
+std::string readError(const Error& err);
+
+}  // namespace olvanta::app

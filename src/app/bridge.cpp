@@ -1,0 +1,74 @@
+#include "app/bridge.h"
+
+#include "certs/json/json.h"
+
+namespace olvanta::app {
+
+namespace {
+
+Error BadArguments(std::string_view method) {
+  return Error("Invalid arguments for " + std::string(method));
+}
+
+template <class T>
+Result<std::string> Answer(Result<T> r) {
+  if (!r.ok()) return r.error();
+  return ToJson(*r);
+}
+
+// Wipes the JSON text and every string of the parsed arguments.
+struct ArgsWipe {
+  std::string& text;
+  json::Value& value;
+  ~ArgsWipe() {
+    SecureWipe(text);
+    if (value.IsArray())
+      for (json::Value& v : value.AsArray())
+        if (v.IsString()) SecureWipe(const_cast<std::string&>(v.AsString()));
+  }
+};
+
+}  // namespace
+
+Result<std::string> Dispatch(App& app, std::string_view method, std::string argsJson) {
+  json::Value args;
+  ArgsWipe wipe{argsJson, args};
+  if (!argsJson.empty()) {
+    auto parsed = json::Value::Parse(argsJson);
+    if (!parsed.ok()) return BadArguments(method);
+    args = std::move(parsed).value();
+  } else {
+    args = json::Value::Array();
+  }
+  if (!args.IsArray()) return BadArguments(method);
+  const auto& a = args.AsArray();
+  auto isString = [&](std::size_t i) { return i < a.size() && a[i].IsString(); };
+  auto arity = [&](std::size_t n) { return a.size() == n; };
+
+  if (method == "State" && arity(0)) return ToJson(app.State());
+  if (method == "Clear" && arity(0)) return ToJson(app.Clear());
+  if (method == "OpenFiles" && arity(0)) return Answer(app.OpenFiles());
+  if (method == "AddFiles" && arity(1) && a[0].IsArray()) {
+    std::vector<std::string> paths;
+    for (const json::Value& p : a[0].AsArray()) {
+      if (!p.IsString()) return BadArguments(method);
+      paths.push_back(p.AsString());
+    }
+    return Answer(app.AddFiles(paths));
+  }
+  if (method == "Unlock" && arity(2) && isString(0) && isString(1))
+    return Answer(app.Unlock(a[0].AsString(), a[1].AsString()));
+  if (method == "RemoveFile" && arity(1) && isString(0))
+    return ToJson(app.RemoveFile(a[0].AsString()));
+  if (method == "SetExpiringSoonDays" && arity(1) && a[0].IsNumber())
+    return ToJson(app.SetExpiringSoonDays(a[0].AsInt()));
+  if (method == "Convert" && arity(3) && isString(0) && isString(1) && isString(2))
+    return Answer(app.Convert(a[0].AsString(), a[1].AsString(), a[2].AsString()));
+  if (method == "ExportReport" && arity(1) && isString(0))
+    return Answer(app.ExportReport(a[0].AsString()));
+  for (const char* m : kMethods)
+    if (method == m) return BadArguments(method);
+  return Error("Unknown method " + std::string(method));
+}
+
+}  // namespace olvanta::app

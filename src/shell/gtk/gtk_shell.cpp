@@ -1,0 +1,423 @@
+#include "shell/gtk/gtk_shell.h"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/app.h"
+#include "app/bridge.h"
+#include "app/runtime.h"
+#include "certs/base/bytes.h"
+#include "certs/json/json.h"
+#include "shell/embedded.h"
+#include "shell/shell.h"
+
+namespace olvanta::shell {
+
+namespace {
+
+constexpr const char* kScheme = "app";
+constexpr const char* kOrigin = "app://localhost/";
+constexpr const char* kStartPage = "app://localhost/index.html";
+constexpr const char* kStartupCaption = "Olvanta could not start";
+
+template <class T>
+struct GObjectUnref {
+  void operator()(T* p) const {
+    if (p) g_object_unref(p);
+  }
+};
+template <class T>
+using GPtr = std::unique_ptr<T, GObjectUnref<T>>;
+
+struct GFreeString {
+  void operator()(char* p) const { g_free(p); }
+};
+using GString_ = std::unique_ptr<char, GFreeString>;
+
+// Runs `fn` on the GTK main thread and waits for its answer. On the main
+// thread itself it runs at once.
+template <class R>
+R OnMainThread(std::function<R()> fn) {
+  if (g_main_context_is_owner(g_main_context_default())) return fn();
+  struct Job {
+    std::function<R()> fn;
+    std::promise<R> done;
+  };
+  auto* job = new Job{std::move(fn), {}};
+  std::future<R> answer = job->done.get_future();
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* j = static_cast<Job*>(data);
+        j->done.set_value(j->fn());
+        return G_SOURCE_REMOVE;
+      },
+      job, [](gpointer data) { delete static_cast<Job*>(data); });
+  return answer.get();
+}
+
+// GTK patterns match letter case exactly; certificate files come in any case.
+std::string CaseInsensitivePattern(const std::string& pattern) {
+  if (pattern == "*.*") return "*";
+  std::string out;
+  for (char c : pattern) {
+    if (g_ascii_isalpha(c)) {
+      out += '[';
+      out += g_ascii_tolower(c);
+      out += g_ascii_toupper(c);
+      out += ']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void AddFilters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
+  for (const FileFilter& f : filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.displayName.c_str());
+    std::string patterns = f.pattern;
+    std::size_t start = 0;
+    while (start <= patterns.size()) {
+      std::size_t end = patterns.find(';', start);
+      if (end == std::string::npos) end = patterns.size();
+      std::string one = patterns.substr(start, end - start);
+      if (!one.empty()) gtk_file_filter_add_pattern(filter, CaseInsensitivePattern(one).c_str());
+      start = end + 1;
+    }
+    gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
+  }
+}
+
+// The dialogs of the window, reached by App through the shell context.
+class GtkContext : public Context {
+ public:
+  explicit GtkContext(GtkWindow* window) : window_(window) {}
+
+  Result<std::vector<std::string>> OpenMultipleFiles(const OpenDialogOptions& options) override {
+    return OnMainThread<Result<std::vector<std::string>>>([&] {
+      GPtr<GtkFileChooserNative> dialog(gtk_file_chooser_native_new(
+          options.title.c_str(), window_, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel"));
+      auto* chooser = GTK_FILE_CHOOSER(dialog.get());
+      gtk_file_chooser_set_select_multiple(chooser, TRUE);
+      gtk_file_chooser_set_local_only(chooser, TRUE);
+      if (!options.defaultDirectory.empty())
+        gtk_file_chooser_set_current_folder(chooser, options.defaultDirectory.c_str());
+      AddFilters(chooser, options.filters);
+      std::vector<std::string> paths;
+      if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog.get())) == GTK_RESPONSE_ACCEPT) {
+        GSList* files = gtk_file_chooser_get_filenames(chooser);
+        for (GSList* l = files; l; l = l->next) {
+          paths.emplace_back(static_cast<char*>(l->data));
+          g_free(l->data);
+        }
+        g_slist_free(files);
+      }
+      return Result<std::vector<std::string>>(std::move(paths));
+    });
+  }
+
+  Result<std::string> SaveFile(const SaveDialogOptions& options) override {
+    return OnMainThread<Result<std::string>>([&] {
+      GPtr<GtkFileChooserNative> dialog(gtk_file_chooser_native_new(
+          options.title.c_str(), window_, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel"));
+      auto* chooser = GTK_FILE_CHOOSER(dialog.get());
+      gtk_file_chooser_set_local_only(chooser, TRUE);
+      // Existing files are refused by the writer with its own message.
+      gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
+      if (!options.defaultDirectory.empty())
+        gtk_file_chooser_set_current_folder(chooser, options.defaultDirectory.c_str());
+      if (!options.defaultFilename.empty())
+        gtk_file_chooser_set_current_name(chooser, options.defaultFilename.c_str());
+      AddFilters(chooser, options.filters);
+      std::string path;
+      if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog.get())) == GTK_RESPONSE_ACCEPT) {
+        GString_ name(gtk_file_chooser_get_filename(chooser));
+        if (name) path = name.get();
+      }
+      return Result<std::string>(std::move(path));
+    });
+  }
+
+ private:
+  GtkWindow* window_;
+};
+
+struct Desktop {
+  app::App app;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  std::unique_ptr<GtkContext> ctx;
+  std::vector<std::string> files;
+};
+
+void ShowStartupError(const std::string& message) {
+  // A message holding NUL cannot be shown as text.
+  std::string text = message.find('\0') == std::string::npos ? message : "";
+  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                          GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(box), kStartupCaption);
+  gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+}
+
+void ServeEmbedded(WebKitURISchemeRequest* request, gpointer) {
+  std::string path = webkit_uri_scheme_request_get_path(request);
+  if (path.empty() || path == "/") path = "/index.html";
+  const EmbeddedFile* file = FindEmbeddedFile(path);
+  if (!file) {
+    GError* err = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", path.c_str());
+    webkit_uri_scheme_request_finish_error(request, err);
+    g_error_free(err);
+    return;
+  }
+  GPtr<GInputStream> stream(
+      g_memory_input_stream_new_from_data(file->data, static_cast<gssize>(file->size), nullptr));
+  GPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(file->size)));
+  webkit_uri_scheme_response_set_content_type(response.get(), MimeTypeFor(path));
+  webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                      gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (uri && g_str_has_prefix(uri, kOrigin)) return FALSE;  // the default: allow
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void RunScript(WebKitWebView* view, const std::string& script) {
+  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
+// A call from the page: {"method": name, "args": [...]}. Runs on a thread of
+// its own; the answer goes back on the main thread.
+gboolean OnCall(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                gpointer data) {
+  auto* desktop = static_cast<Desktop*>(data);
+  std::string method;
+  std::string args;
+  {
+    char* text = jsc_value_to_json(value, 0);
+    std::string envelope = text ? text : "";
+    if (text) {
+      SecureWipe(text, std::strlen(text));
+      g_free(text);
+    }
+    auto parsed = json::Value::Parse(envelope);
+    SecureWipe(envelope);
+    if (parsed.ok() && parsed->IsObject()) {
+      const json::Value* m = parsed->Find("method");
+      const json::Value* a = parsed->Find("args");
+      if (m && m->IsString()) method = m->AsString();
+      args = a ? json::Serialize(*a, json::Style::kCompact) : "[]";
+      if (a && a->IsArray())
+        for (const json::Value& v : a->AsArray())
+          if (v.IsString()) SecureWipe(const_cast<std::string&>(v.AsString()));
+    }
+  }
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(value);  // keeps the JavaScript context of the reply alive
+  std::thread([desktop, reply, value, method = std::move(method),
+               args = std::move(args)]() mutable {
+    auto answer =
+        std::make_shared<Result<std::string>>(app::Dispatch(desktop->app, method, std::move(args)));
+    struct Reply {
+      WebKitScriptMessageReply* reply;
+      JSCValue* value;
+      std::shared_ptr<Result<std::string>> answer;
+    };
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+          auto* r = static_cast<Reply*>(p);
+          if (r->answer->ok()) {
+            GPtr<JSCValue> text(
+                jsc_value_new_string(jsc_value_get_context(r->value), r->answer->value().c_str()));
+            webkit_script_message_reply_return_value(r->reply, text.get());
+          } else {
+            webkit_script_message_reply_return_error_message(r->reply,
+                                                             r->answer->error().Message().c_str());
+          }
+          return G_SOURCE_REMOVE;
+        },
+        new Reply{reply, value, std::move(answer)},
+        [](gpointer p) {
+          auto* r = static_cast<Reply*>(p);
+          webkit_script_message_reply_unref(r->reply);
+          g_object_unref(r->value);
+          delete r;
+        });
+  }).detach();
+  return TRUE;
+}
+
+gboolean OnClipboard(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                     gpointer) {
+  if (!jsc_value_is_string(value)) {
+    webkit_script_message_reply_return_error_message(reply, "Cannot copy to the clipboard");
+    return TRUE;
+  }
+  GString_ text(jsc_value_to_string(value));
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.get(), -1);
+  GPtr<JSCValue> ok(jsc_value_new_boolean(jsc_value_get_context(value), TRUE));
+  webkit_script_message_reply_return_value(reply, ok.get());
+  return TRUE;
+}
+
+void OnDrop(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
+            guint time, gpointer user) {
+  auto* desktop = static_cast<Desktop*>(user);
+  gchar** uris = gtk_selection_data_get_uris(data);
+  json::Value paths = json::Value::Array();
+  for (gchar** u = uris; u && *u; ++u) {
+    GString_ path(g_filename_from_uri(*u, nullptr, nullptr));
+    if (path) paths.Push(std::string(path.get()));
+  }
+  g_strfreev(uris);
+  gtk_drag_finish(context, TRUE, FALSE, time);
+  if (paths.AsArray().empty()) return;
+  RunScript(desktop->view, "window.olvantaDrop && window.olvantaDrop(" +
+                               json::Serialize(paths, json::Style::kCompact) + ")");
+}
+
+GtkWidget* CreateAutomationView(WebKitAutomationSession*, gpointer data) {
+  return GTK_WIDGET(static_cast<Desktop*>(data)->view);
+}
+
+void OnAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  g_signal_connect(session, "create-web-view", G_CALLBACK(CreateAutomationView), data);
+}
+
+}  // namespace
+
+int RunDesktop(int argc, char** argv, const DesktopOptions& options) {
+  std::vector<std::string> files(argv + 1, argv + argc);
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "%s: cannot open a display\n", kStartupCaption);
+    return 1;
+  }
+  Status runtime = app::checkRuntime(
+      [] {
+        return Result<std::string>(std::to_string(webkit_get_major_version()) + "." +
+                                   std::to_string(webkit_get_minor_version()) + "." +
+                                   std::to_string(webkit_get_micro_version()));
+      },
+      app::WebKitGtkRequirement());
+  if (!runtime.ok()) {
+    ShowStartupError(runtime.error().Message());
+    return 0;
+  }
+
+  auto desktop = std::make_unique<Desktop>();
+  desktop->files = std::move(files);
+  const GdkRGBA background{13 / 255.0, 19 / 255.0, 29 / 255.0, 1.0};
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  desktop->window = window;
+  gtk_window_set_title(GTK_WINDOW(window), "Olvanta");
+  gtk_window_set_default_size(GTK_WINDOW(window), 1380, 900);
+  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  GdkGeometry geometry{};
+  geometry.min_width = 1000;
+  geometry.min_height = 660;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  {
+    GPtr<GtkCssProvider> css(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(css.get(), "window { background-color: #0D131D; }", -1,
+                                    nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window),
+                                   GTK_STYLE_PROVIDER(css.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+  WebKitWebContext* web = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(web, kScheme, ServeEmbedded, nullptr, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(
+      webkit_web_context_get_security_manager(web), kScheme);
+  if (options.allowAutomation) {
+    webkit_web_context_set_automation_allowed(web, TRUE);
+    g_signal_connect(web, "automation-started", G_CALLBACK(OnAutomationStarted), desktop.get());
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_signal_connect(content, "script-message-with-reply-received::olvanta", G_CALLBACK(OnCall),
+                   desktop.get());
+  g_signal_connect(content, "script-message-with-reply-received::clipboard",
+                   G_CALLBACK(OnClipboard), desktop.get());
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "olvanta",
+                                                                         nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "clipboard",
+                                                                         nullptr);
+
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
+                   "is-controlled-by-automation", options.allowAutomation ? TRUE : FALSE, nullptr));
+  g_object_unref(content);
+  desktop->view = view;
+  webkit_web_view_set_background_color(view, &background);
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(DecidePolicy), nullptr);
+  g_signal_connect(view, "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
+                   nullptr);
+
+  // Files dropped anywhere on the window go to the page, never to the web view.
+  gtk_drag_dest_unset(GTK_WIDGET(view));
+  static GtkTargetEntry kUriList{const_cast<gchar*>("text/uri-list"), 0, 0};
+  gtk_drag_dest_set(window, GTK_DEST_DEFAULT_ALL, &kUriList, 1, GDK_ACTION_COPY);
+  g_signal_connect(window, "drag-data-received", G_CALLBACK(OnDrop), desktop.get());
+
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  desktop->ctx = std::make_unique<GtkContext>(GTK_WINDOW(window));
+  webkit_web_view_load_uri(view, kStartPage);
+  gtk_widget_show_all(window);
+
+  // The start-up hook runs beside the page's first calls.
+  std::thread([d = desktop.get()] {
+    d->app.startup(d->ctx.get(), d->files);
+    g_main_context_invoke(
+        nullptr,
+        [](gpointer p) -> gboolean {
+          RunScript(static_cast<Desktop*>(p)->view,
+                    "window.olvantaRefresh && window.olvantaRefresh()");
+          return G_SOURCE_REMOVE;
+        },
+        d);
+  }).detach();
+
+  gtk_main();
+  // Calls may still run on their threads; end the process without tearing
+  // down what they use.
+  std::fflush(nullptr);
+  _exit(0);
+}
+
+}  // namespace olvanta::shell

@@ -1,0 +1,46 @@
+// The desktop shell as the application sees it: the dialogs that commands
+// show, reached through the context the shell hands to App::startup. No
+// toolkit type appears here, so a shell for another platform can be added
+// beside the GTK one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "certs/base/result.h"
+
+namespace olvanta::shell {
+
+// One line of a file dialog's type list: the text shown and the patterns
+// separated by ";" ("*.pem;*.crt").
+struct FileFilter {
+  std::string displayName;
+  std::string pattern;
+};
+
+struct OpenDialogOptions {
+  std::string title;
+  std::string defaultDirectory;  // empty: the dialog's own choice
+  std::string defaultFilename;
+  std::vector<FileFilter> filters;
+};
+
+struct SaveDialogOptions {
+  std::string title;
+  std::string defaultDirectory;
+  std::string defaultFilename;
+  std::vector<FileFilter> filters;
+};
+
+// The shell context. Dialogs may be called from any thread; an
+// implementation runs them where its toolkit needs them and waits.
+class Context {
+ public:
+  virtual ~Context() = default;
+  // The chosen paths in the dialog's order; empty when cancelled.
+  virtual Result<std::vector<std::string>> OpenMultipleFiles(const OpenDialogOptions& options) = 0;
+  // The chosen path; empty when cancelled.
+  virtual Result<std::string> SaveFile(const SaveDialogOptions& options) = 0;
+};
+
+}  // namespace olvanta::shell

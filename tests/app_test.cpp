@@ -1,0 +1,390 @@
+#include "app/app.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/bridge.h"
+#include "app/runtime.h"
+#include "certs/json/json.h"
+#include "test_support.h"
+
+namespace olvanta::app {
+namespace {
+
+namespace fs = std::filesystem;
+using olvanta::testing::TestData;
+
+// A shell whose dialogs answer what the test queued.
+class FakeShell : public shell::Context {
+ public:
+  Result<std::vector<std::string>> OpenMultipleFiles(const shell::OpenDialogOptions& o) override {
+    lastOpen = o;
+    if (openError) return Error(*openError);
+    return openAnswer;
+  }
+  Result<std::string> SaveFile(const shell::SaveDialogOptions& o) override {
+    lastSave = o;
+    ++saves;
+    if (saveError) return Error(*saveError);
+    return saveAnswer;
+  }
+  std::vector<std::string> openAnswer;
+  std::optional<std::string> openError, saveError;
+  std::string saveAnswer;
+  shell::OpenDialogOptions lastOpen;
+  shell::SaveDialogOptions lastSave;
+  int saves = 0;
+};
+
+const Instant kNow = Instant::FromCivil({2026, 6, 1});
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("olvanta-app-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    app.startup(&shell, {});
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string Copy(const std::string& fixture, const std::string& as) {
+    fs::path to = dir / as;
+    fs::copy_file(TestData("app/" + fixture), to, fs::copy_options::overwrite_existing);
+    return to.string();
+  }
+  std::string Write(const std::string& as, const std::string& content) {
+    fs::path to = dir / as;
+    std::ofstream(to, std::ios::binary) << content;
+    return to.string();
+  }
+  View Add(const std::vector<std::string>& paths) {
+    auto v = app.AddFiles(paths);
+    EXPECT_TRUE(v.ok());
+    return v.ok() ? *v : View{};
+  }
+
+  fs::path dir;
+  FakeShell shell;
+  App app{[] { return kNow; }};
+};
+
+TEST_F(AppTest, EmptyWorkspace) {
+  View v = app.State();
+  EXPECT_TRUE(v.files.empty());
+  EXPECT_TRUE(v.rejected.empty());
+  EXPECT_EQ(v.expiringSoonDays, 30);
+  EXPECT_EQ(v.analysis.verdict.Text(), "info");
+  std::string json = ToJson(v);
+  EXPECT_EQ(json.rfind("{\"files\":[],\"analysis\":{", 0), 0u) << json;
+  EXPECT_NE(json.find("\"expiringSoonDays\":30,\"rejected\":[]}"), std::string::npos) << json;
+}
+
+TEST_F(AppTest, IntakeChecksInOrder) {
+  std::string leaf = Copy("leaf.pem", "CERT.PEM");
+  std::string key = Copy("leaf.key", "cert.Key");
+  std::string text = Write("notes.txt", "x");
+  std::string noExt = Write("README", "x");
+  std::string dotEnd = Write("trail.", "x");
+  fs::create_directory(dir / "x.pem");
+  View v = Add({leaf, key, text, noExt, dotEnd, (dir / "x.pem").string(),
+                (dir / "missing.txt").string(), leaf});
+  ASSERT_EQ(v.files.size(), 2u);
+  EXPECT_EQ(v.files[0].name, "CERT.PEM");
+  EXPECT_EQ(v.files[0].state, "ready");
+  EXPECT_EQ(v.files[0].format, "PEM");
+  EXPECT_EQ(v.files[0].certificates, 1);
+  EXPECT_EQ(v.files[1].keys, 1);
+  EXPECT_EQ(v.rejected, (std::vector<std::string>{
+                            "notes.txt: unsupported file type", "README: unsupported file type",
+                            "trail.: unsupported file type", "x.pem: not a readable file",
+                            "missing.txt: not a readable file"}));
+  // A relative spelling of a loaded file is the same file: skipped silently.
+  std::string cwd = fs::current_path().string();
+  fs::current_path(dir);
+  View again = Add({"CERT.PEM", "./cert.Key"});
+  fs::current_path(cwd);
+  EXPECT_EQ(again.files.size(), 2u);
+  EXPECT_TRUE(again.rejected.empty());
+  // Identifiers: 24 lower-case hex digits, distinct.
+  for (const auto& f : v.files)
+    EXPECT_EQ(f.id.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(v.files[0].id.size(), 24u);
+  EXPECT_NE(v.files[0].id, v.files[1].id);
+}
+
+TEST_F(AppTest, LimitOfThirtyTwoFiles) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 31; ++i)
+    paths.push_back(Copy("leaf.pem", "c" + std::to_string(i) + ".pem"));
+  EXPECT_EQ(Add(paths).files.size(), 31u);
+  View v = Add(
+      {Copy("leaf.pem", "a.pem"), Copy("leaf.pem", "b.pem"), Copy("leaf.pem", "c.pem"), paths[0]});
+  EXPECT_EQ(v.files.size(), 32u);
+  EXPECT_EQ(v.rejected,
+            (std::vector<std::string>{"b.pem: at most 32 files can be inspected together",
+                                      "c.pem: at most 32 files can be inspected together"}));
+  app.Clear();
+  EXPECT_EQ(Add({Copy("leaf.pem", "d.pem")}).files.size(), 1u);
+}
+
+TEST_F(AppTest, ErrorFilesAndVerdictOverride) {
+  View v = Add({Copy("leaf.pem", "leaf.pem"), Copy("root.pem", "root.pem"),
+                Copy("empty.pem", "empty.pem"), Copy("junk.crt", "junk.crt")});
+  ASSERT_EQ(v.files.size(), 4u);
+  EXPECT_EQ(v.files[2].state, "error");
+  EXPECT_EQ(v.files[2].error, "File is empty");
+  EXPECT_EQ(v.files[3].state, "error");
+  EXPECT_EQ(v.analysis.verdict.Text(), "error");
+  EXPECT_EQ(v.analysis.verdictText,
+            "Problems need attention. Review findings and files that were not inspected.");
+  // Summaries of not-inspected files follow those of the ready files.
+  ASSERT_EQ(v.analysis.files.size(), 4u);
+  EXPECT_EQ(v.analysis.files[2].name, "empty.pem");
+  EXPECT_EQ(v.analysis.files[2].format, "");
+  EXPECT_EQ(v.analysis.files[2].notes, (std::vector<std::string>{"Not inspected: File is empty"}));
+  ASSERT_FALSE(v.analysis.findings.empty());
+  EXPECT_EQ(v.analysis.findings[0].code, "file-not-inspected");
+  EXPECT_EQ(v.analysis.findings[0].title, "File not inspected: empty.pem");
+  EXPECT_EQ(v.analysis.counts.at(certs::Severity::kError), 2);
+}
+
+TEST_F(AppTest, UnlockLifecycle) {
+  View v = Add({Copy("chain.pfx", "chain.pfx")});
+  ASSERT_EQ(v.files.size(), 1u);
+  const std::string id = v.files[0].id;
+  EXPECT_EQ(v.files[0].state, "password");
+  EXPECT_EQ(v.files[0].error, "");
+  EXPECT_EQ(v.analysis.verdict.Text(), "warning");
+  EXPECT_EQ(v.analysis.verdictText,
+            "Warnings need review. Some checks or files may be incomplete.");
+  ASSERT_EQ(v.analysis.findings.size(), 1u);
+  EXPECT_EQ(v.analysis.findings[0].code, "password-required");
+  EXPECT_EQ(v.analysis.findings[0].detail, "Enter the PFX password to inspect this file.");
+
+  auto empty = app.Unlock(id, "");
+  ASSERT_FALSE(empty.ok());
+  EXPECT_EQ(empty.error().Message(), "Enter the password for chain.pfx");
+  EXPECT_EQ(app.State().files[0].error, "");
+
+  auto wrong = app.Unlock(id, "wrong-pass");
+  ASSERT_FALSE(wrong.ok());
+  EXPECT_EQ(wrong.error().Message(), "Incorrect password. Check the password and try again");
+  EXPECT_EQ(app.State().files[0].error, "Incorrect password. Check the password and try again");
+
+  auto right = app.Unlock(id, "test-pass");
+  ASSERT_TRUE(right.ok()) << right.error().Message();
+  EXPECT_EQ(right->files[0].state, "ready");
+  EXPECT_EQ(right->files[0].error, "");
+  EXPECT_EQ(right->files[0].format, "PKCS#12");
+  EXPECT_EQ(right->files[0].keys, 1);
+  // Unlocking a ready file changes nothing and is no error.
+  EXPECT_TRUE(app.Unlock(id, "anything").ok());
+
+  app.RemoveFile(id);
+  auto gone = app.Unlock(id, "test-pass");
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(gone.error().Message(), "This file is no longer loaded");
+}
+
+TEST_F(AppTest, Threshold) {
+  for (int64_t bad : {0, -5, 366})
+    EXPECT_EQ(app.SetExpiringSoonDays(bad).expiringSoonDays, 30);
+  EXPECT_EQ(app.SetExpiringSoonDays(1).expiringSoonDays, 1);
+  EXPECT_EQ(app.SetExpiringSoonDays(365).expiringSoonDays, 365);
+  EXPECT_EQ(app.State().analysis.expiringSoonDays, 365);
+}
+
+TEST_F(AppTest, OpenDialog) {
+  shell.openAnswer = {Copy("leaf.pem", "leaf.pem"), Write("notes.txt", "x")};
+  auto v = app.OpenFiles();
+  ASSERT_TRUE(v.ok());
+  EXPECT_EQ(v->files.size(), 1u);
+  EXPECT_EQ(v->rejected, (std::vector<std::string>{"notes.txt: unsupported file type"}));
+  EXPECT_EQ(shell.lastOpen.title, "Open certificate files");
+  ASSERT_EQ(shell.lastOpen.filters.size(), 2u);
+  EXPECT_EQ(shell.lastOpen.filters[0].pattern,
+            "*.cer;*.crt;*.pem;*.der;*.pfx;*.p12;*.p7b;*.p7c;*.key");
+  EXPECT_EQ(shell.lastOpen.filters[1].displayName, "All files (*.*)");
+  shell.openAnswer.clear();
+  auto cancelled = app.OpenFiles();
+  ASSERT_TRUE(cancelled.ok());
+  EXPECT_TRUE(cancelled->rejected.empty());
+  shell.openError = "dialog broke";
+  auto failed = app.OpenFiles();
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().Message(), "dialog broke");
+}
+
+TEST_F(AppTest, SafeBase) {
+  EXPECT_EQ(App::safeBase("Test Root CA"), "Test Root CA");
+  EXPECT_EQ(App::safeBase("a/b:c?"), "a_b_c_");
+  EXPECT_EQ(App::safeBase(" . .. "), "certificate");
+  EXPECT_EQ(App::safeBase("(empty name)"), "certificate");
+  EXPECT_EQ(App::safeBase(std::string(70, 'x')), std::string(60, 'x'));
+  // The cut counts bytes of the UTF-8 form.
+  std::string umlauts;
+  for (int i = 0; i < 35; ++i)
+    umlauts += "\xc3\xa4";
+  EXPECT_EQ(App::safeBase(umlauts).size(), 60u);
+  EXPECT_EQ(App::safeBase("tab\there\x7f"), "tab_here\x7f");
+}
+
+TEST_F(AppTest, SaveCommands) {
+  std::string leafPath = Copy("leaf.pem", "leaf.pem");
+  View v = Add({leafPath, Copy("root.pem", "root.pem"), Copy("leaf.key", "leaf.key")});
+  std::string leafId, rootId;
+  for (const auto& c : v.analysis.certificates)
+    (c.subjectName == "Test Root CA" ? rootId : leafId) = c.id;
+  ASSERT_FALSE(rootId.empty());
+
+  struct Case {
+    std::string target, name, filter;
+  } cases[] = {{"pem-chain", "Test Root CA-chain.pem", "PEM file"},
+               {"der", "Test Root CA.cer", "CER file"},
+               {"p7b", "Test Root CA-chain.p7b", "P7B file"}};
+  for (const auto& c : cases) {
+    shell.saveAnswer = "";
+    auto r = app.Convert(rootId, c.target, "");
+    ASSERT_TRUE(r.ok()) << c.target << ": " << r.error().Message();
+    EXPECT_TRUE(r->cancelled);
+    EXPECT_EQ(shell.lastSave.defaultFilename, c.name);
+    EXPECT_EQ(shell.lastSave.title, "Save converted copy");
+    EXPECT_EQ(shell.lastSave.filters.at(0).displayName, c.filter);
+  }
+  // Errors of the conversion come before any dialog.
+  int before = shell.saves;
+  EXPECT_EQ(app.Convert(rootId, "pdf", "").error().Message(), "Unknown conversion \"pdf\"");
+  EXPECT_EQ(app.Convert(rootId, "pfx", "long enough").error().Message(),
+            "No loaded private key matches this certificate. Add the private key file first");
+  EXPECT_EQ(app.Convert(leafId, "pfx", "short").error().Message(),
+            "Use a PFX password of at least 8 characters");
+  EXPECT_EQ(app.ExportReport("HTML").error().Message(), "Unknown report format \"HTML\"");
+  EXPECT_EQ(shell.saves, before);
+
+  shell.saveAnswer = (dir / "out.pem").string();
+  auto saved = app.Convert(leafId, "pem-chain-key", "");
+  ASSERT_TRUE(saved.ok()) << saved.error().Message();
+  EXPECT_FALSE(saved->cancelled);
+  EXPECT_EQ(saved->filename, "out.pem");
+  EXPECT_EQ(shell.lastSave.defaultFilename, "app.example.test-chain-with-key.pem");
+  EXPECT_EQ(ToJson(*saved), "{\"cancelled\":false,\"filename\":\"out.pem\"}");
+  auto again = app.Convert(leafId, "pem-chain-key", "");
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(
+      again.error().Message(),
+      "A file with this name already exists. Choose a new file name; existing files are never "
+      "replaced");
+  shell.saveAnswer = leafPath;
+  EXPECT_EQ(app.Convert(leafId, "der", "").error().Message(),
+            "Choose a different file name. Olvanta never overwrites a source file");
+
+  shell.saveAnswer = (dir / "report.json").string();
+  auto report = app.ExportReport("json");
+  ASSERT_TRUE(report.ok()) << report.error().Message();
+  EXPECT_EQ(shell.lastSave.title, "Save report");
+  EXPECT_EQ(shell.lastSave.filters.at(0).displayName, "JSON report");
+  EXPECT_EQ(shell.lastSave.filters.at(0).pattern, "*.json");
+  EXPECT_EQ(shell.lastSave.defaultFilename.rfind("certificate-report-2026-0", 0), 0u);
+  struct stat st;
+  ASSERT_EQ(::stat(shell.saveAnswer.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  shell.saveError = "no dialog";
+  EXPECT_EQ(app.ExportReport("html").error().Message(), "no dialog");
+}
+
+TEST(Runtime, VersionComparison) {
+  RuntimeRequirement req{"94.0.992.31", "missing", "outdated", "failed: %w. x"};
+  auto run = [&](Result<std::string> v) { return checkRuntime([&] { return v; }, req); };
+  EXPECT_TRUE(run(std::string("94.0.992.31")).ok());
+  EXPECT_TRUE(run(std::string("120.0.2210.91")).ok());
+  EXPECT_EQ(run(std::string("94.0.992.30")).error().Message(), "outdated");
+  EXPECT_EQ(run(std::string("93.9.999.99")).error().Message(), "outdated");
+  EXPECT_EQ(run(std::string("")).error().Message(), "missing");
+  EXPECT_EQ(run(Error("no loader")).error().Message(), "failed: no loader. x");
+  EXPECT_FALSE(run(std::string("94.x")).ok());
+  EXPECT_TRUE(
+      checkRuntime([] { return Result<std::string>("2.50.6"); }, WebKitGtkRequirement()).ok());
+  EXPECT_FALSE(
+      checkRuntime([] { return Result<std::string>("2.38.6"); }, WebKitGtkRequirement()).ok());
+}
+
+TEST_F(AppTest, BridgeDispatch) {
+  auto state = Dispatch(app, "State", "[]");
+  ASSERT_TRUE(state.ok());
+  EXPECT_EQ(state->rfind("{\"files\":[]", 0), 0u);
+  auto days = Dispatch(app, "SetExpiringSoonDays", "[7]");
+  ASSERT_TRUE(days.ok());
+  EXPECT_NE(days->find("\"expiringSoonDays\":7,\"rejected\""), std::string::npos);
+  EXPECT_FALSE(Dispatch(app, "Unlock", "[\"id\"]").ok());
+  EXPECT_FALSE(Dispatch(app, "AddFiles", "[[1]]").ok());
+  EXPECT_FALSE(Dispatch(app, "Nope", "[]").ok());
+  auto gone = Dispatch(app, "Unlock", "[\"abc\",\"pw\"]");
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(gone.error().Message(), "This file is no longer loaded");
+}
+
+// Commands never interleave: a save dialog that blocks holds every other
+// command until it is answered, while OpenFiles shows its dialog without the
+// lock.
+TEST_F(AppTest, CommandsAreSerialised) {
+  class BlockingShell : public FakeShell {
+   public:
+    Result<std::string> SaveFile(const shell::SaveDialogOptions&) override {
+      std::unique_lock<std::mutex> l(m);
+      saving = true;
+      cv.notify_all();
+      cv.wait(l, [&] { return release; });
+      return std::string();
+    }
+    Result<std::vector<std::string>> OpenMultipleFiles(const shell::OpenDialogOptions&) override {
+      std::lock_guard<std::mutex> l(m);
+      opened = true;
+      cv.notify_all();
+      return std::vector<std::string>{};
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    bool saving = false, opened = false, release = false;
+  } blocking;
+  App local([] { return kNow; });
+  local.startup(&blocking, {});
+  std::thread saver([&] { (void)local.ExportReport("json"); });
+  std::unique_lock<std::mutex> l(blocking.m);
+  blocking.cv.wait(l, [&] { return blocking.saving; });
+  l.unlock();
+
+  std::atomic<int> done{0};
+  std::thread reader([&] {
+    local.State();
+    ++done;
+  });
+  std::thread opener([&] {
+    (void)local.OpenFiles();
+    ++done;
+  });
+  l.lock();
+  EXPECT_TRUE(blocking.cv.wait_for(l, std::chrono::seconds(10), [&] { return blocking.opened; }));
+  l.unlock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(done, 0);  // both wait for the save to finish
+  l.lock();
+  blocking.release = true;
+  l.unlock();
+  blocking.cv.notify_all();
+  saver.join();
+  reader.join();
+  opener.join();
+  EXPECT_EQ(done, 2);
+}
+
+}  // namespace
+}  // namespace olvanta::app
