@@ -168,9 +168,9 @@ void InvNtt(Poly& w) {
 }
 
 // acc += a * b, coefficient-wise in the NTT domain, without reduction. With
-// |a| < q and |b| < 9q each product is below 9q^2 < 2^50, so up to eight of
-// them and one MulSub of the same size stay far below q * 2^31, the bound of
-// MontReduce.
+// |a| < q and |b| < 9q each product is below 9q^2, so the sum of up to eight
+// of them and one MulSub (below 81q^2) stays below 153q^2 < q * 2^31, the
+// bound of MontReduce.
 using WidePoly = std::array<std::int64_t, kN>;
 
 void MulAcc(WidePoly& acc, const Poly& a, const Poly& b) {
