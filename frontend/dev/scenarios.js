@@ -1,0 +1,342 @@
+// Scripted user sessions for the browser tests. With ?scenario=NAME the named
+// session runs once the page has drawn its first View and writes what it saw
+// as Base64-encoded JSON into <pre id="scenario-result">.
+const params = new URLSearchParams(location.search);
+const name = params.get('scenario');
+
+const $ = (id) => document.getElementById(id);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const text = (el) => (el ? el.textContent : null);
+const shown = (el) => !!el && !el.hidden && !el.closest('[hidden]');
+const calls = () => (window.fakeShell ? window.fakeShell.calls : []);
+const callsOf = (method) => calls().filter((c) => c.method === method);
+
+async function until(predicate, ms = 3000) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (predicate()) return true;
+    await sleep(10);
+  }
+  return false;
+}
+
+function notice() {
+  const n = $('notice');
+  return { text: n.textContent, className: n.className, hidden: n.hidden };
+}
+
+const idle = () => $('status').textContent === 'Ready' && !document.body.classList.contains('busy');
+
+async function settle() {
+  await sleep(30);
+  await until(idle);
+  await sleep(30);
+}
+
+function fileRows() {
+  return Array.from(document.querySelectorAll('#files > li')).map((li) => ({
+    className: li.className,
+    name: text(li.querySelector('.file-name strong')),
+    title: li.querySelector('.file-name strong').title,
+    subtitle: text(li.querySelector('.file-name .muted')),
+    error: text(li.querySelector('.field-error')),
+    form: !!li.querySelector('form.unlock'),
+    removeLabel: li.querySelector('.remove').getAttribute('aria-label'),
+  }));
+}
+
+function submitUnlock(password) {
+  const form = document.querySelector('form.unlock');
+  form.querySelector('input').value = password;
+  form.requestSubmit();
+}
+
+function chooseTarget(target) {
+  const input = document.querySelector(`#targets input[value="${target}"]`);
+  input.checked = true;
+  input.dispatchEvent(new Event('change', { bubbles: true }));
+}
+
+function dialogState() {
+  return {
+    open: $('convert-dialog').open,
+    subject: $('convert-subject').textContent,
+    error: $('convert-error').textContent,
+    pfxShown: !$('pfx-fields').hidden,
+    cautionShown: !$('key-warning').hidden,
+    password: $('pfx-password').value,
+    confirm: $('pfx-confirm').value,
+    options: Array.from(document.querySelectorAll('#targets label.target')).map((l) => ({
+      value: l.querySelector('input').value,
+      checked: l.querySelector('input').checked,
+      disabled: l.querySelector('input').disabled,
+      className: l.className,
+      detail: text(l.querySelector('.muted')),
+    })),
+  };
+}
+
+function openConvertFor(chainName) {
+  const card = Array.from(document.querySelectorAll('.chain')).find((c) => text(c.querySelector('h3')) === chainName);
+  card.querySelector('button.convert').click();
+}
+
+const scenarios = {
+  async nobackend(out) {
+    out.notice = notice();
+    out.emptyShown = shown($('empty'));
+    out.loadedShown = shown($('loaded'));
+    out.status = $('status').textContent;
+    $('open').click();
+    await settle();
+    out.afterOpen = notice();
+    out.dropHook = typeof window.olvantaDrop;
+  },
+
+  async empty(out) {
+    out.emptyShown = shown($('empty'));
+    out.loadedShown = shown($('loaded'));
+    out.clearShown = shown($('clear'));
+    out.noticeHidden = $('notice').hidden;
+    out.chips = Array.from(document.querySelectorAll('.formats span')).map(text);
+    out.features = Array.from(document.querySelectorAll('.empty-features li')).map(text);
+    out.stateCalls = callsOf('State').length;
+    $('open-empty').click();
+    await settle();
+    out.afterOpen = { emptyShown: shown($('empty')), loadedShown: shown($('loaded')), clearShown: shown($('clear')) };
+  },
+
+  async render(out) {
+    out.files = fileRows();
+    out.fileCount = text($('file-count'));
+    out.focusId = document.activeElement ? document.activeElement.id : null;
+    out.soon = $('soon').value;
+    out.verdictClass = $('verdict').className;
+    out.verdictTitle = text($('verdict').querySelector('h2'));
+    out.verdictLine = text($('verdict').querySelector('.verdict-text .muted'));
+    out.counts = Array.from(document.querySelectorAll('#verdict .counts > div')).map((d) => d.textContent);
+    out.findingCount = text($('finding-count'));
+    out.pills = Array.from(document.querySelectorAll('#findings .finding > .pill')).map((p) => ({
+      text: p.textContent,
+      shown: getComputedStyle(p).textTransform,
+    }));
+    out.showLinks = document.querySelectorAll('#findings button.link').length;
+    out.chains = Array.from(document.querySelectorAll('.chain')).map((c) => ({
+      name: text(c.querySelector('h3')),
+      summaryClass: c.querySelector('.chain-head p').className,
+      links: Array.from(c.querySelectorAll('.chain-links li')).map((li) => li.textContent),
+    }));
+    out.certCount = text($('cert-count'));
+    out.certs = Array.from(document.querySelectorAll('#certificates > details')).map((d) => ({
+      id: d.id,
+      open: d.open,
+      rows: Array.from(d.querySelectorAll('th')).map(text),
+      pill: text(d.querySelector('.pill')),
+    }));
+    out.boldInApp = document.querySelectorAll('#app b').length;
+    out.keysShown = shown($('keys-panel'));
+    out.keys = Array.from(document.querySelectorAll('#keys .key-row')).map((r) => r.textContent);
+    out.limitations = Array.from(document.querySelectorAll('#limitations li')).map(text);
+    out.clearShown = shown($('clear'));
+  },
+
+  async busy(out) {
+    $('open').click();
+    await sleep(20);
+    out.during = { status: $('status').textContent, busy: document.body.classList.contains('busy') };
+    $('add').click();
+    $('report-html').click();
+    await settle();
+    out.calls = calls().map((c) => c.method);
+    out.after = { status: $('status').textContent, busy: document.body.classList.contains('busy') };
+  },
+
+  async unlock(out) {
+    submitUnlock('');
+    await settle();
+    out.empty = { notice: notice(), files: fileRows() };
+    submitUnlock('wrong-one');
+    out.fieldEmptied = document.querySelector('form.unlock input').value;
+    await settle();
+    out.wrong = {
+      notice: notice(),
+      files: fileRows(),
+      focusedIsUnlock: document.activeElement && document.activeElement.closest('form.unlock') !== null,
+    };
+    submitUnlock('secret');
+    await settle();
+    out.right = { notice: notice(), files: fileRows() };
+    out.calls = calls().map((c) => [c.method, ...c.args]);
+  },
+
+  async convert(out) {
+    openConvertFor('www.example.test');
+    out.opened = dialogState();
+    chooseTarget('key-pem');
+    out.keyPem = dialogState();
+    chooseTarget('pfx');
+    out.pfx = dialogState();
+    $('pfx-password').value = 'abc';
+    $('pfx-confirm').value = 'abc';
+    $('convert-save').click();
+    out.short = dialogState();
+    $('pfx-password').value = '😀😀😀😀';
+    $('pfx-confirm').value = '😀😀😀😀';
+    $('convert-save').click();
+    out.astralShort = dialogState().error;
+    $('pfx-password').value = 'abcdefgh';
+    $('pfx-confirm').value = 'abcdefgx';
+    $('convert-save').click();
+    out.mismatch = dialogState();
+    out.convertCallsBefore = callsOf('Convert').length;
+    $('pfx-password').value = '😀😀😀😀😀😀😀😀';
+    $('pfx-confirm').value = '😀😀😀😀😀😀😀😀';
+    $('convert-save').click();
+    await settle();
+    out.saved = { dialog: dialogState(), notice: notice(), call: callsOf('Convert')[0] };
+
+    openConvertFor('legacy.example.test');
+    out.noKey = dialogState();
+    $('convert-save').click();
+    await settle();
+    out.noKeySaved = { open: $('convert-dialog').open, call: callsOf('Convert')[1], notice: notice() };
+
+    openConvertFor('www.example.test');
+    chooseTarget('pfx');
+    $('pfx-password').value = 'exists-already';
+    $('pfx-confirm').value = 'exists-already';
+    $('convert-save').click();
+    await settle();
+    out.exists = { dialog: dialogState(), notice: notice() };
+
+    window.fakeShell.cancelSave = true;
+    chooseTarget('der');
+    $('convert-save').click();
+    await settle();
+    out.cancelled = { dialog: dialogState(), notice: notice() };
+
+    chooseTarget('pfx');
+    $('pfx-password').value = 'typed-but-cancelled';
+    document.getElementById('convert-cancel').click();
+    out.closed = dialogState();
+
+    // Escape ends in the dialog's close event, like any other way of closing.
+    openConvertFor('www.example.test');
+    chooseTarget('pfx');
+    $('pfx-password').value = 'typed-then-escaped';
+    $('pfx-confirm').value = 'typed-then-escaped';
+    if (typeof $('convert-dialog').requestClose === 'function') $('convert-dialog').requestClose();
+    else $('convert-dialog').close();
+    await sleep(30);
+    out.escaped = dialogState();
+  },
+
+  async links(out) {
+    const link = Array.from(document.querySelectorAll('#findings button.link'))[0];
+    const target = document.getElementById(`cert-${link.dataset.cert}`);
+    link.click();
+    out.afterClick = { open: target.open, flash: target.classList.contains('flash') };
+    await sleep(1300);
+    out.afterFlash = target.classList.contains('flash');
+    const copy = target.querySelector('button.copy');
+    copy.click();
+    await sleep(30);
+    out.copy = { label: copy.textContent, clipboard: window.fakeShell.clipboard, value: copy.dataset.copy };
+    await sleep(1300);
+    out.copyLater = copy.textContent;
+    window.fakeShell.failClipboard = true;
+    copy.click();
+    await sleep(30);
+    out.copyFailed = { label: copy.textContent, notice: notice() };
+    const chainLink = document.querySelector('.chain-links button.link');
+    chainLink.click();
+    out.chainLinkOpens = document.getElementById(`cert-${chainLink.dataset.cert}`).open;
+  },
+
+  async drop(out) {
+    out.hooks = [typeof window.olvantaDrop, typeof window.olvantaRefresh];
+    window.olvantaDrop(['/home/u/certs/a.pem', '/home/u/notes.txt']);
+    await settle();
+    out.calls = callsOf('AddFiles').map((c) => c.args);
+    out.notice = notice();
+    out.loadedShown = shown($('loaded'));
+    const before = callsOf('State').length;
+    window.olvantaRefresh();
+    await settle();
+    out.refreshCalls = callsOf('State').length - before;
+    out.noticeAfterRefresh = notice();
+  },
+
+  async settings(out) {
+    const soon = $('soon');
+    soon.value = '7';
+    soon.dispatchEvent(new Event('change', { bubbles: true }));
+    await sleep(20);
+    out.during = $('status').textContent;
+    await settle();
+    out.call = callsOf('SetExpiringSoonDays')[0];
+    out.soon = soon.value;
+    $('report-html').click();
+    await settle();
+    out.report = notice();
+    window.fakeShell.cancelSave = true;
+    $('report-json').click();
+    await settle();
+    out.reportCancelled = notice();
+  },
+
+  async close(out) {
+    const first = document.querySelector('#files .remove');
+    first.click();
+    await settle();
+    out.afterRemove = { count: text($('file-count')), call: callsOf('RemoveFile')[0] };
+    $('clear').click();
+    await settle();
+    out.afterClear = {
+      emptyShown: shown($('empty')),
+      loadedShown: shown($('loaded')),
+      clearShown: shown($('clear')),
+      calls: calls().map((c) => c.method),
+    };
+  },
+};
+
+async function run() {
+  const out = {};
+  try {
+    await until(() => window.fakeShell === undefined || callsOf('State').length > 0);
+    await settle();
+    await scenarios[name](out);
+  } catch (e) {
+    out.exception = String(e && e.stack ? e.stack : e);
+  }
+  const pre = document.createElement('pre');
+  pre.id = 'scenario-result';
+  // Base64 of the UTF-8 JSON, so that the dumped document needs no unescaping.
+  const bytes = new TextEncoder().encode(JSON.stringify(out));
+  pre.textContent = btoa(Array.from(bytes, (b) => String.fromCharCode(b)).join(''));
+  document.body.append(pre);
+}
+
+// Screenshot helpers: ?show=cert opens and scrolls to the first certificate,
+// ?show=chains scrolls to the chains, ?show=convert[-TARGET] opens the convert
+// dialog of the www.example.test chain, ?show=convert-nokey that of a chain
+// without a key.
+async function show(what) {
+  await until(() => callsOf('State').length > 0);
+  await settle();
+  if (what === 'cert') document.querySelector('#findings button.link').click();
+  if (what === 'chains') document.getElementById('chains').scrollIntoView({ block: 'start' });
+  if (what.startsWith('convert')) {
+    openConvertFor(what === 'convert-nokey' ? 'legacy.example.test' : 'www.example.test');
+    const target = what.split('-')[1];
+    if (target && target !== 'nokey') chooseTarget(target === 'keypem' ? 'key-pem' : target);
+    if (target === 'pfx') {
+      $('pfx-password').value = 'abc';
+      $('convert-save').click();
+    }
+  }
+}
+
+if (name) run();
+else if (params.get('show')) show(params.get('show'));

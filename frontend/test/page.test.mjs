@@ -1,0 +1,256 @@
+// The page in headless Chromium against the stand-in backend of frontend/dev:
+// scripted user sessions, each checked against what a user would see.
+// Skipped when no Chromium is installed.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { findChromium, runScenario } from '../dev/browser.mjs';
+import { startServer } from '../dev/serve.mjs';
+
+const chromium = findChromium();
+const skip = chromium ? false : 'Chromium is not installed';
+const samples = JSON.parse(readFileSync(new URL('../dev/sample-views.json', import.meta.url), 'utf8'));
+const ws = samples.workspace;
+const idOf = (name) => ws.files.find((f) => f.name === name).id;
+const certId = (name) => ws.analysis.certificates.find((c) => c.subjectName === name).id;
+
+let server;
+let base;
+const results = new Map();
+
+// Runs every scenario once, in parallel, before the checks.
+const RUNS = {
+  nobackend: 'bridge=none',
+  empty: 'start=empty',
+  render: 'start=workspace',
+  busy: 'start=workspace&delay=100',
+  unlock: 'start=workspace',
+  convert: 'start=workspace',
+  links: 'start=workspace',
+  drop: 'start=empty',
+  settings: 'start=workspace&delay=50',
+  close: 'start=workspace',
+  webkit: 'start=workspace&bridge=webkit',
+};
+
+before(async () => {
+  if (skip) return;
+  ({ server, url: base } = await startServer(0));
+  await Promise.all(
+    Object.entries(RUNS).map(async ([name, query]) => {
+      const scenario = name === 'webkit' ? 'unlock' : name;
+      const result = await runScenario(chromium, `${base}/dev/mock.html?scenario=${scenario}&${query}`);
+      results.set(name, result);
+    }),
+  );
+});
+
+after(() => server && server.close());
+
+function result(name) {
+  const r = results.get(name);
+  assert.ok(r, `no result for ${name}`);
+  assert.equal(r.exception, undefined, r.exception);
+  return r;
+}
+
+const errorNotice = (text) => ({ text, className: 'notice error', hidden: false });
+const okNotice = (text) => ({ text, className: 'notice ok', hidden: false });
+const noNotice = { text: '', className: 'notice', hidden: true };
+
+test('without the backend the start shows the notice and the empty state', { skip }, () => {
+  const r = result('nobackend');
+  assert.deepEqual(r.notice, errorNotice('Desktop backend is unavailable. Run Olvanta.exe.'));
+  assert.equal(r.emptyShown, true);
+  assert.equal(r.loadedShown, false);
+  assert.equal(r.status, 'Ready');
+  assert.deepEqual(r.afterOpen, errorNotice('Desktop backend is unavailable. Run Olvanta.exe.'));
+  assert.equal(r.dropHook, 'undefined', 'no drop subscription without the shell');
+});
+
+test('the empty state until a file is loaded', { skip }, () => {
+  const r = result('empty');
+  assert.equal(r.emptyShown, true);
+  assert.equal(r.loadedShown, false);
+  assert.equal(r.clearShown, false);
+  assert.equal(r.noticeHidden, true);
+  assert.deepEqual(r.chips, ['.cer', '.crt', '.pem', '.der', '.pfx', '.p12', '.p7b', '.key']);
+  assert.deepEqual(r.features, ['No network or accounts', 'Passwords stay in memory', 'Originals never modified']);
+  assert.equal(r.stateCalls, 1);
+  assert.deepEqual(r.afterOpen, { emptyShown: false, loadedShown: true, clearShown: true });
+});
+
+test('a loaded workspace is drawn from the View', { skip }, () => {
+  const r = result('render');
+  assert.deepEqual(
+    r.files.map((f) => [f.name, f.className, f.subtitle]),
+    [
+      ['bundle.pfx', 'file password', 'Password protected'],
+      ['broken.p7b', 'file error', 'Not loaded'],
+      ['site-chain.pem', 'file ready', 'PEM · 3 certificates'],
+      ['site.key', 'file ready', 'PEM · 0 certificates · 1 key'],
+      ['old.crt', 'file ready', 'DER · 1 certificate'],
+      ['dev.pem', 'file ready', 'PEM · 1 certificate'],
+      ['stray.key', 'file ready', 'PEM · 0 certificates · 1 key'],
+      ['notes-and-key.pem', 'file ready', 'PEM · 0 certificates'],
+      ['roots.p7b', 'file ready', 'PKCS#7 · 1 certificate'],
+    ],
+  );
+  assert.equal(r.files[1].error, 'The PKCS#7 file contains no certificates');
+  assert.equal(r.files[0].form, true);
+  assert.equal(r.files[0].removeLabel, 'Close bundle.pfx');
+  assert.equal(r.fileCount, '9 files');
+  assert.equal(r.focusId, `unlock-${idOf('bundle.pfx')}`, 'the first unlock field takes the focus');
+  assert.equal(r.soon, '30');
+  assert.equal(r.verdictClass, 'verdict error');
+  assert.equal(r.verdictTitle, 'Problems need attention. Review findings and files that were not inspected.');
+  assert.equal(r.verdictLine, '5 certificates · 2 private keys · checked 2025-05-07 09:05 UTC');
+  assert.deepEqual(r.counts, ['3errors', '4warnings', '1notes', '2passed']);
+  assert.equal(r.findingCount, '10 findings');
+  assert.deepEqual(r.pills.map((p) => p.text), ['Error', 'Error', 'Error', 'Warning', 'Warning', 'Warning', 'Warning', 'Note', 'Passed', 'Passed']);
+  assert.ok(r.pills.every((p) => p.shown === 'uppercase'));
+  assert.equal(r.showLinks, 6);
+  assert.deepEqual(r.chains.map((c) => [c.name, c.summaryClass]), [
+    ['dev <b>box</b>', 'info-text'],
+    ['legacy.example.test', 'warning-text'],
+    ['www.example.test', 'ok-text'],
+  ]);
+  assert.deepEqual(r.chains[1].links, ['legacy.example.testEnd entity · expired', 'Issuer not providedAdd the intermediate certificate']);
+  assert.equal(r.certCount, '5 certificates');
+  assert.ok(r.certs.every((c) => !c.open));
+  assert.deepEqual(r.certs.map((c) => c.pill), [
+    'Valid · 274 days left', 'Valid · 1880 days left', 'Valid · 5786 days left', 'Expired 42 days ago', 'Expires in 12 days',
+  ]);
+  assert.equal(r.certs[0].id, `cert-${certId('www.example.test')}`);
+  assert.equal(r.boldInApp, 0, 'markup in names stays text');
+  assert.equal(r.keysShown, true);
+  assert.deepEqual(r.keys, [
+    'MatchesRSA 2048-bitFrom site.key · belongs to www.example.test',
+    'No matchECDSA P-256 (256-bit)From stray.key · belongs to no provided certificate',
+  ]);
+  assert.deepEqual(r.limitations, ws.analysis.limitations);
+  assert.equal(r.clearShown, true);
+});
+
+test('a second action while one runs is dropped; busy state and status follow the action', { skip }, () => {
+  const r = result('busy');
+  assert.deepEqual(r.during, { status: 'Opening…', busy: true });
+  assert.deepEqual(r.calls, ['State', 'OpenFiles']);
+  assert.deepEqual(r.after, { status: 'Ready', busy: false });
+});
+
+for (const name of ['unlock', 'webkit']) {
+  test(`unlock: empty, wrong and right passwords (${name === 'webkit' ? 'WebKit handler' : 'injected object'})`, { skip }, () => {
+    const r = result(name);
+    const pfx = idOf('bundle.pfx');
+    assert.deepEqual(r.empty.notice, errorNotice('Enter the password for bundle.pfx'));
+    assert.equal(r.empty.files[0].error, null);
+    assert.equal(r.fieldEmptied, '', 'the field is emptied at once');
+    assert.deepEqual(r.wrong.notice, noNotice, 'the file shows the error, not the notice');
+    assert.equal(r.wrong.files[0].name, 'bundle.pfx');
+    assert.equal(r.wrong.files[0].error, 'Incorrect password. Check the password and try again');
+    assert.equal(r.wrong.focusedIsUnlock, true);
+    assert.deepEqual(r.right.notice, noNotice);
+    assert.ok(r.right.files.every((f) => f.name !== 'bundle.pfx' || f.className === 'file ready'));
+    assert.equal(r.right.files.find((f) => f.name === 'bundle.pfx').subtitle, 'PKCS#12 · 2 certificates · 1 key');
+    assert.deepEqual(r.calls, [
+      ['State'],
+      ['Unlock', pfx, ''],
+      ['State'],
+      ['Unlock', pfx, 'wrong-one'],
+      ['State'],
+      ['Unlock', pfx, 'secret'],
+    ]);
+  });
+}
+
+test('convert dialog: options, fields, password rules, save, failure and cancel', { skip }, () => {
+  const r = result('convert');
+  const www = certId('www.example.test');
+  assert.equal(r.opened.open, true);
+  assert.equal(r.opened.subject, 'www.example.test — chain of 3 certificates, matching private key loaded.');
+  assert.deepEqual(r.opened.options.map((o) => [o.value, o.checked, o.disabled]), [
+    ['pem-chain', true, false], ['der', false, false], ['p7b', false, false],
+    ['pfx', false, false], ['pem-chain-key', false, false], ['key-pem', false, false],
+  ]);
+  assert.deepEqual([r.opened.pfxShown, r.opened.cautionShown], [false, false]);
+  assert.deepEqual([r.keyPem.pfxShown, r.keyPem.cautionShown], [false, true]);
+  assert.deepEqual([r.pfx.pfxShown, r.pfx.cautionShown], [true, false]);
+  assert.equal(r.short.error, 'Use at least 8 characters.');
+  assert.deepEqual([r.short.password, r.short.confirm], ['abc', 'abc'], 'fields are kept');
+  assert.equal(r.astralShort, 'Use at least 8 characters.');
+  assert.equal(r.mismatch.error, 'The passwords do not match.');
+  assert.equal(r.convertCallsBefore, 0);
+  assert.deepEqual(r.saved.call, { method: 'Convert', args: [www, 'pfx', '😀'.repeat(8)] });
+  assert.equal(r.saved.dialog.open, false);
+  assert.deepEqual([r.saved.dialog.password, r.saved.dialog.confirm], ['', '']);
+  assert.deepEqual(r.saved.notice, okNotice('Saved www.example.test.pfx. The original files were not changed.'));
+
+  assert.equal(r.noKey.subject, 'legacy.example.test — chain of 1 certificate, no matching private key loaded.');
+  assert.deepEqual(r.noKey.options.filter((o) => o.disabled).map((o) => o.value), ['pfx', 'pem-chain-key', 'key-pem']);
+  for (const o of r.noKey.options) {
+    assert.equal(o.className, o.disabled ? 'target disabled' : 'target');
+    assert.equal(o.detail.endsWith(' Requires the matching private key.'), o.disabled);
+  }
+  assert.deepEqual(r.noKeySaved.call, { method: 'Convert', args: [certId('legacy.example.test'), 'pem-chain', ''] });
+  assert.equal(r.noKeySaved.open, false);
+
+  assert.equal(r.exists.dialog.open, true);
+  assert.equal(
+    r.exists.dialog.error,
+    'A file with this name already exists. Choose a new file name; existing files are never replaced',
+  );
+  assert.deepEqual([r.exists.dialog.password, r.exists.dialog.confirm], ['', '']);
+  assert.deepEqual(r.exists.notice, r.noKeySaved.notice, 'the notice is untouched');
+
+  assert.equal(r.cancelled.dialog.open, true);
+  assert.deepEqual(r.cancelled.notice, r.noKeySaved.notice);
+
+  assert.equal(r.closed.open, false);
+  assert.equal(r.closed.password, '', 'Cancel empties the password fields');
+  assert.equal(r.escaped.open, false);
+  assert.deepEqual([r.escaped.password, r.escaped.confirm], ['', ''], 'closing empties the password fields');
+});
+
+test('certificate links open and flash the entry; copy buttons write and relabel', { skip }, () => {
+  const r = result('links');
+  assert.deepEqual(r.afterClick, { open: true, flash: true });
+  assert.equal(r.afterFlash, false);
+  assert.equal(r.copy.label, 'Copied');
+  assert.equal(r.copy.clipboard, r.copy.value);
+  assert.match(r.copy.value, /^([0-9A-F]{2}:)+[0-9A-F]{2}$/);
+  assert.equal(r.copyLater, 'Copy');
+  assert.deepEqual(r.copyFailed.notice, errorNotice('Cannot copy to the clipboard.'));
+  assert.equal(r.copyFailed.label, 'Copy');
+  assert.equal(r.chainLinkOpens, true);
+});
+
+test('dropped paths go to AddFiles in order and rejected ones become a notice', { skip }, () => {
+  const r = result('drop');
+  assert.deepEqual(r.hooks, ['function', 'function']);
+  assert.deepEqual(r.calls, [[['/home/u/certs/a.pem', '/home/u/notes.txt']]]);
+  assert.deepEqual(r.notice, errorNotice('Skipped: notes.txt: unsupported file type'));
+  assert.equal(r.loadedShown, true);
+  assert.equal(r.refreshCalls, 1);
+  assert.deepEqual(r.noticeAfterRefresh, r.notice, 'a refresh keeps the notice');
+});
+
+test('threshold select and report export', { skip }, () => {
+  const r = result('settings');
+  assert.equal(r.during, 'Checking…');
+  assert.deepEqual(r.call, { method: 'SetExpiringSoonDays', args: [7] });
+  assert.equal(r.soon, '7');
+  assert.deepEqual(r.report, okNotice('Saved certificate-report-2025-05-07.html. It contains no private keys or passwords.'));
+  assert.deepEqual(r.reportCancelled, r.report, 'a cancelled save leaves the notice');
+});
+
+test('removing a file and closing all', { skip }, () => {
+  const r = result('close');
+  assert.deepEqual(r.afterRemove, { count: '8 files', call: { method: 'RemoveFile', args: [idOf('bundle.pfx')] } });
+  assert.deepEqual(r.afterClear, {
+    emptyShown: true,
+    loadedShown: false,
+    clearShown: false,
+    calls: ['State', 'RemoveFile', 'Clear'],
+  });
+});
