@@ -44,9 +44,15 @@ bool SamePublicKey(const PublicKey& a, const PublicKey& b);
 // as id-Ed25519 with absent parameters. Other kinds: nullopt.
 std::optional<Bytes> EncodeSubjectPublicKeyInfo(const PublicKey& key);
 
-// Parses a DER SubjectPublicKeyInfo. Unknown algorithms, RSASSA-PSS keys and
-// unknown curves become kOther with the algorithm OID; malformed keys of a
-// known kind are errors.
+// Parses a DER SubjectPublicKeyInfo (nothing may follow it). RSA
+// (rsaEncryption with NULL or absent parameters), ECDSA on the four named
+// curves (uncompressed point, checked to lie on the curve), Ed25519 and
+// ML-DSA-44/65/87 (absent parameters, exact key sizes) become their kinds;
+// everything else (DSA, RSASSA-PSS keys, X25519, Ed448, EC keys on other
+// named curves or with explicit or implicit parameters, unknown algorithms)
+// becomes kOther with the algorithm OID. Malformed keys of a known kind are
+// errors with messages such as "x509: malformed RSA public key",
+// "x509: EC public key is not a valid point on its curve".
 Result<PublicKey> ParseSubjectPublicKeyInfo(ByteView spki);
 
 // Private key components. Secret parts wipe themselves.
@@ -64,9 +70,11 @@ struct Ed25519PrivateKey {
   Bytes publicKey;   // 32 bytes
 };
 // A key of a kind that is decoded but not supported for signing (X25519,
-// X448, Ed448, DSA, ML-DSA, ...); only its type name is kept.
+// X448, Ed448, DSA, ML-DSA, RSASSA-PSS, unknown algorithms); only its type
+// name and algorithm are kept, the key material is not read.
 struct OtherPrivateKey {
-  std::string typeName;
+  std::string typeName;      // "X25519", ... or the dotted OID when unknown
+  std::string algorithmOid;  // dotted privateKeyAlgorithm
 };
 
 // A decoded private key. Immutable once built; shared read-only.
@@ -81,10 +89,12 @@ class PrivateKey {
   const Ed25519PrivateKey* ed25519() const { return std::get_if<Ed25519PrivateKey>(&v_); }
   // True for RSA, ECDSA and Ed25519 keys.
   bool IsSigner() const { return !std::holds_alternative<OtherPrivateKey>(v_); }
-  // A stable readable name of the key's type: "RSA", "ECDSA", "Ed25519",
-  // "X25519", "X448", "Ed448", "DSA", "ML-DSA-44", ... (the "%T" of messages).
+  // A stable readable name of the key's type (the "%T" of messages): "RSA",
+  // "ECDSA", "Ed25519", "X25519", "X448", "Ed448", "DSA", "ML-DSA-44",
+  // "ML-DSA-65", "ML-DSA-87", "RSASSA-PSS", or the dotted algorithm OID of a
+  // PKCS#8 key of an unknown algorithm.
   std::string TypeName() const;
-  // The public half (kind kOther for OtherPrivateKey).
+  // The public half (kind kOther with the algorithm OID for OtherPrivateKey).
   PublicKey Public() const;
 
  private:
@@ -94,14 +104,25 @@ class PrivateKey {
 using KeyPtr = std::shared_ptr<const PrivateKey>;
 
 // Decodes an unencrypted PKCS#8 PrivateKeyInfo (RFC 5208 / RFC 5958 v1 and
-// v2). Keys of other algorithms decode as OtherPrivateKey; an EC key on an
-// unknown curve is an error.
+// v2; attributes are skipped). RSA, EC (the curve named by the algorithm
+// parameters; an inner curve must agree) and Ed25519 (an RFC 8410
+// CurvePrivateKey of 32 bytes; a v2 public key must match) decode fully; keys
+// of every other algorithm decode as OtherPrivateKey without reading their
+// contents. An EC key on an unknown curve or with explicit parameters is an
+// error ("pkcs8: unsupported elliptic curve"); other errors read
+// "pkcs8: malformed private key info" and the like.
 Result<KeyPtr> ParsePkcs8PrivateKey(ByteView der);
-// Decodes a PKCS#1 RSAPrivateKey (RFC 8017 A.1.2, two primes).
+// Decodes a PKCS#1 RSAPrivateKey (RFC 8017 A.1.2, version 0, two primes).
+// All eight integers must be positive; modulus, exponent and primes odd, and
+// the prime sizes must fit the modulus ("pkcs1: invalid RSA private key").
 Result<KeyPtr> ParsePkcs1PrivateKey(ByteView der);
-// Decodes a SEC 1 ECPrivateKey (RFC 5915) whose parameters name one of the
-// four curves. `curveHint` is used when the parameters are absent (inside
-// PKCS#8, where the algorithm identifier names the curve).
+// Decodes a SEC 1 ECPrivateKey (RFC 5915, version 1) whose parameters name
+// one of the four curves. `curveHint` is used when the parameters are absent
+// (inside PKCS#8, where the algorithm identifier names the curve); when both
+// are present they must agree. The scalar must lie in [1, n-1] (leading zero
+// padding is tolerated); the public point is always derived as d·G, and an
+// included public key must equal it. Errors: "sec1: unsupported elliptic
+// curve", "sec1: EC private key does not match its public key", ...
 Result<KeyPtr> ParseSec1PrivateKey(ByteView der, const Curve* curveHint = nullptr);
 
 // `parseKey`: PKCS#8 (then asSigner on the result, whatever it gives), else

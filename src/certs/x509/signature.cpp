@@ -1,0 +1,125 @@
+#include "certs/x509/signature.h"
+
+#include "certs/crypto/verify.h"
+#include "certs/keys/curves.h"
+#include "certs/mldsa/mldsa.h"
+
+namespace olvanta::certs {
+
+namespace {
+
+enum class Family { kRsa, kRsaPss, kEcdsa, kEd25519, kMlDsa, kDsa };
+
+struct AlgorithmInfo {
+  Family family;
+  crypto::Hash hash;  // unused for Ed25519, ML-DSA and DSA
+  crypto::MlDsaLevel level = crypto::MlDsaLevel::k44;
+};
+
+std::optional<AlgorithmInfo> Lookup(SignatureAlgorithm alg) {
+  using crypto::Hash;
+  switch (alg) {
+    case SignatureAlgorithm::kSha1Rsa:
+      return AlgorithmInfo{Family::kRsa, Hash::kSha1};
+    case SignatureAlgorithm::kSha256Rsa:
+      return AlgorithmInfo{Family::kRsa, Hash::kSha256};
+    case SignatureAlgorithm::kSha384Rsa:
+      return AlgorithmInfo{Family::kRsa, Hash::kSha384};
+    case SignatureAlgorithm::kSha512Rsa:
+      return AlgorithmInfo{Family::kRsa, Hash::kSha512};
+    case SignatureAlgorithm::kSha256RsaPss:
+      return AlgorithmInfo{Family::kRsaPss, Hash::kSha256};
+    case SignatureAlgorithm::kSha384RsaPss:
+      return AlgorithmInfo{Family::kRsaPss, Hash::kSha384};
+    case SignatureAlgorithm::kSha512RsaPss:
+      return AlgorithmInfo{Family::kRsaPss, Hash::kSha512};
+    case SignatureAlgorithm::kDsaSha1:
+      return AlgorithmInfo{Family::kDsa, Hash::kSha1};
+    case SignatureAlgorithm::kDsaSha256:
+      return AlgorithmInfo{Family::kDsa, Hash::kSha256};
+    case SignatureAlgorithm::kEcdsaSha1:
+      return AlgorithmInfo{Family::kEcdsa, Hash::kSha1};
+    case SignatureAlgorithm::kEcdsaSha256:
+      return AlgorithmInfo{Family::kEcdsa, Hash::kSha256};
+    case SignatureAlgorithm::kEcdsaSha384:
+      return AlgorithmInfo{Family::kEcdsa, Hash::kSha384};
+    case SignatureAlgorithm::kEcdsaSha512:
+      return AlgorithmInfo{Family::kEcdsa, Hash::kSha512};
+    case SignatureAlgorithm::kEd25519:
+      return AlgorithmInfo{Family::kEd25519, Hash::kSha512};
+    case SignatureAlgorithm::kMlDsa44:
+      return AlgorithmInfo{Family::kMlDsa, Hash::kSha512, crypto::MlDsaLevel::k44};
+    case SignatureAlgorithm::kMlDsa65:
+      return AlgorithmInfo{Family::kMlDsa, Hash::kSha512, crypto::MlDsaLevel::k65};
+    case SignatureAlgorithm::kMlDsa87:
+      return AlgorithmInfo{Family::kMlDsa, Hash::kSha512, crypto::MlDsaLevel::k87};
+    case SignatureAlgorithm::kUnknown:
+    case SignatureAlgorithm::kMd2Rsa:
+    case SignatureAlgorithm::kMd5Rsa:
+      break;
+  }
+  return std::nullopt;
+}
+
+bool KeyFits(Family family, crypto::MlDsaLevel level, PublicKeyKind kind) {
+  switch (family) {
+    case Family::kRsa:
+    case Family::kRsaPss:
+      return kind == PublicKeyKind::kRsa;
+    case Family::kEcdsa:
+      return kind == PublicKeyKind::kEcdsa;
+    case Family::kEd25519:
+      return kind == PublicKeyKind::kEd25519;
+    case Family::kMlDsa:
+      return (level == crypto::MlDsaLevel::k44 && kind == PublicKeyKind::kMlDsa44) ||
+             (level == crypto::MlDsaLevel::k65 && kind == PublicKeyKind::kMlDsa65) ||
+             (level == crypto::MlDsaLevel::k87 && kind == PublicKeyKind::kMlDsa87);
+    case Family::kDsa:
+      return false;
+  }
+  return false;
+}
+
+SignatureCheck FromVerify(crypto::VerifyResult r) {
+  return r == crypto::VerifyResult::kVerified ? SignatureCheck::kOk : SignatureCheck::kFailed;
+}
+
+}  // namespace
+
+SignatureCheck CheckSignature(SignatureAlgorithm alg, ByteView tbs, ByteView signature,
+                              const PublicKey& key) {
+  if (alg == SignatureAlgorithm::kMd5Rsa) return SignatureCheck::kInsecure;
+  std::optional<AlgorithmInfo> info = Lookup(alg);
+  if (!info) return SignatureCheck::kUnsupported;
+  if (key.kind == PublicKeyKind::kOther) return SignatureCheck::kUnsupported;
+  if (!KeyFits(info->family, info->level, key.kind)) return SignatureCheck::kFailed;
+
+  switch (info->family) {
+    case Family::kRsa:
+      return FromVerify(
+          crypto::VerifyRsaPkcs1(key.rsaModulus, key.rsaExponent, info->hash, tbs, signature));
+    case Family::kRsaPss:
+      return FromVerify(crypto::VerifyRsaPss(key.rsaModulus, key.rsaExponent, info->hash,
+                                             info->hash, crypto::HashSize(info->hash), tbs,
+                                             signature));
+    case Family::kEcdsa:
+      return FromVerify(crypto::VerifyEcdsa(internal::Info(key.curve).cryptoCurve, key.ecPoint,
+                                            info->hash, tbs, signature));
+    case Family::kEd25519:
+      return FromVerify(crypto::VerifyEd25519(key.raw, tbs, signature));
+    case Family::kMlDsa:
+      return crypto::MlDsaVerify(info->level, key.raw, tbs, signature) ? SignatureCheck::kOk
+                                                                       : SignatureCheck::kFailed;
+    case Family::kDsa:
+      break;
+  }
+  return SignatureCheck::kUnsupported;
+}
+
+bool IsSelfSigned(const Certificate& cert) {
+  if (!Equal(cert.Issuer().der, cert.Subject().der)) return false;
+  return CheckSignature(cert.SigAlg(), cert.TbsDer(), cert.Signature(), cert.PublicKeyValue()) ==
+         SignatureCheck::kOk;
+}
+
+}  // namespace olvanta::certs
