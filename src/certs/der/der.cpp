@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace olvanta::der {
 
@@ -373,7 +374,12 @@ Bytes Set(std::initializer_list<ByteView> elements) {
 }
 
 Bytes SetOf(std::vector<Bytes> elements) {
-  std::sort(elements.begin(), elements.end());
+  // DER orders SET OF by the encodings as octet strings (X.690 §11.6).
+  std::sort(elements.begin(), elements.end(), [](const Bytes& a, const Bytes& b) {
+    std::size_t n = std::min(a.size(), b.size());
+    int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+    return c < 0 || (c == 0 && a.size() < b.size());
+  });
   Bytes body;
   for (const Bytes& e : elements)
     Append(body, e);
