@@ -357,8 +357,10 @@ int RunDesktop(int argc, char** argv, const DesktopOptions& options) {
 
   WebKitWebContext* web = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(web, kScheme, ServeEmbedded, nullptr, nullptr);
-  webkit_security_manager_register_uri_scheme_as_secure(
-      webkit_web_context_get_security_manager(web), kScheme);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  // Module scripts are fetched in CORS mode, also from the page's own origin.
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
   if (options.allowAutomation) {
     webkit_web_context_set_automation_allowed(web, TRUE);
     g_signal_connect(web, "automation-started", G_CALLBACK(OnAutomationStarted), desktop.get());
