@@ -15,6 +15,8 @@ packages=(
   python3 default-jre-headless
   # desktop program
   libgtk-3-dev libwebkit2gtk-4.1-dev
+  # packaging checks
+  dpkg-dev file desktop-file-utils appstream binutils-mingw-w64-x86-64
   # end-to-end tests of the window
   webkit2gtk-driver xvfb xauth xdotool xclip chromium
 )

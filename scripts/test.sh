@@ -51,6 +51,9 @@ if [ -f scripts/fuzz.sh ]; then run_step "fuzz (short)" scripts/fuzz.sh --short;
 if [ -f frontend/package.json ] || [ -d frontend/test ]; then
   run_step "page unit tests" node --test frontend/test/
 fi
+if [ -f packaging/test-package.sh ]; then
+  run_step "package (.deb, desktop entry, Windows resources)" packaging/test-package.sh build/release
+fi
 if [ -f tests/e2e/run.sh ]; then run_step "end-to-end (window)" tests/e2e/run.sh build/release; fi
 
 echo
