@@ -1,8 +1,12 @@
 // Converted copies of a pooled certificate (its DER, its chain as PEM,
 // PKCS#7 or PKCS#12, the chain with its key, the key alone) and the writer
 // of new files that every save goes through.
+//
+// Nothing here changes a loaded file or keeps state: Convert returns bytes,
+// and WriteNew only ever creates a file that did not exist.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +19,10 @@
 
 namespace olvanta::certs {
 
+// A PFX password needs at least this many characters (Unicode code points,
+// not bytes).
+inline constexpr std::size_t kPfxMinPasswordLength = 8;
+
 // What the save dialog needs to know about a target.
 struct TargetDescription {
   std::string extension;  // with its leading dot: ".pem"
@@ -22,27 +30,80 @@ struct TargetDescription {
   bool needsKey = false;
 };
 
-// The six targets: "pem-chain", "der", "p7b", "pfx", "pem-chain-key",
-// "key-pem". Anything else: "Unknown conversion %q".
+// The six targets:
+//   "pem-chain"      ".pem"  "*.pem;*.crt"  no key
+//   "der"            ".cer"  "*.cer;*.der"  no key
+//   "p7b"            ".p7b"  "*.p7b"        no key
+//   "pfx"            ".pfx"  "*.pfx;*.p12"  key
+//   "pem-chain-key"  ".pem"  "*.pem"        key
+//   "key-pem"        ".key"  "*.key;*.pem"  key
+// Anything else (compared exactly): "Unknown conversion %q" with the target
+// quoted by olvanta::Quote.
 Result<TargetDescription> TargetInfo(std::string_view target);
 
-// The bytes of the converted copy of the pooled certificate whose
-// CertificateID is `id`. `password` is used by "pfx" only. The result may
-// hold key material: callers wipe it once written.
+// The bytes of the converted copy of the first pooled certificate whose
+// CertificateID is `id`. The chain is ChainFrom(set, certificate), the key
+// KeyFor(set, certificate). `password` (UTF-8) is used by "pfx" only.
+//   "der"            the certificate's DER exactly as read;
+//   "p7b"            EncodePKCS7 of the chain;
+//   "pem-chain"      encodeCertsPEM of the chain;
+//   "pfx"            EncodePkcs12 (pkcs/pkcs12_encode.h) of the key, the
+//                    certificate and the rest of the chain;
+//   "key-pem"        encodeKeyPEM of the key;
+//   "pem-chain-key"  the chain's PEM followed by the key's PEM.
+// Errors, checked in this order:
+//   "The selected certificate is no longer loaded";
+//   "Unknown conversion %q";
+//   "No loaded private key matches this certificate. Add the private key
+//    file first" (targets that need a key);
+//   "Use a PFX password of at least 8 characters" (fewer than
+//    kPfxMinPasswordLength code points);
+//   the encoders' errors unchanged (for "pfx" first "pkcs12: string contains
+//   characters that cannot be encoded in UCS-2").
+// The result of "pfx", "pem-chain-key" and "key-pem" holds key material
+// (encrypted for "pfx"): callers wipe it once written.
 Result<Bytes> Convert(const Set& set, std::string_view id, std::string_view target,
                       std::string_view password);
 
-// PEM text of the certificates, each after a "# <display name>" line.
+// PEM text of the certificates in list order: for each, the line "# " +
+// DisplayName of its subject, then its DER exactly as read as a strict RFC
+// 7468 "CERTIFICATE" block (64-character lines, LF line ends, no headers).
+// An empty list gives the empty text.
 std::string encodeCertsPEM(const std::vector<CertPtr>& certificates);
-// PEM text of the key as an unencrypted PKCS#8 "PRIVATE KEY" block.
+
+// The key as an unencrypted PKCS#8 PrivateKeyInfo (EncodePkcs8PrivateKey) in
+// one strict "PRIVATE KEY" block. The text holds key material: callers wipe
+// it. Errors: EncodePkcs8PrivateKey's ("unsupported private key type %T").
 Result<std::string> encodeKeyPEM(const PrivateKey& key);
-// A certificates-only PKCS#7 SignedData (RFC 2315) in DER.
+
+// A certificates-only PKCS#7 SignedData (RFC 2315) in DER:
+//   30 len { 06 09 2A864886F70D010702,
+//            A0 len { 30 len { 02 01 01, 31 00,
+//                              30 0B 06 09 2A864886F70D010701,
+//                              A0 len <the DER encodings as read, in order>,
+//                              31 00 } } }
+// No crls field; lengths definite and shortest. Does not fail; the Result
+// leaves room for encoders that may.
 Result<Bytes> EncodePKCS7(const std::vector<CertPtr>& certificates);
 
-// Creates `path` as a new file (exclusively, mode 0600), writes `data`,
-// flushes it to stable storage and closes it. Refuses a path that names the
-// same file as any of `sources` and any existing file; removes its own
-// partial file when writing, flushing or closing fails.
+// Creates `path` as a new file and stores `data` in it:
+//   1. a path that SamePath (read/read.h) matches to any entry of `sources`
+//      (another spelling, a symbolic or hard link to it) is refused with
+//      "Choose a different file name. Olvanta never overwrites a source
+//      file", before the file system is touched for creation;
+//   2. the file is created with O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC and
+//      mode 0600 (less the umask); any existing directory entry of that name,
+//      a symbolic link included, makes it fail with "A file with this name
+//      already exists. Choose a new file name; existing files are never
+//      replaced", so no existing file is ever opened, truncated or replaced,
+//      even one that appeared after the caller's checks;
+//   3. all bytes are written (short writes and EINTR continue), then fsync,
+//      then close;
+//   4. when writing, flushing or closing fails, the new file is removed (if
+//      its name still names it) and the failure returned.
+// System failures read "<op> <path>: <strerror text>" with op "open",
+// "write", "sync" or "close", e.g. "open /x/y.pem: Permission denied",
+// "write /x/y.pem: File too large".
 Status WriteNew(const std::string& path, ByteView data, const std::vector<std::string>& sources);
 
 }  // namespace olvanta::certs
