@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "certs/analysis/analyze.h"
+#include "certs/analysis/describe.h"
 #include "certs/base/text.h"
 #include "certs/convert/convert.h"
 #include "certs/crypto/random.h"
@@ -100,7 +101,7 @@ std::string App::baseName(std::string_view path) {
 
 std::string readError(const Error& err) {
   if (err.Is(certs::ErrFileTooLarge)) return err.Message();
-  if (certs::IsPermissionDenied(err)) return "Access denied. Check the file permissions";
+  if (err.Is(certs::ErrFileAccessDenied)) return "Access denied. Check the file permissions";
   return "The file cannot be read";
 }
 
@@ -322,7 +323,7 @@ Result<SaveResult> App::Convert(const std::string& id, const std::string& target
     ~WipeBytes() { SecureWipe(b); }
   } wipeData{data};
   std::string display;
-  for (const certs::CertPtr& c : pool.Certificates()) {
+  for (const certs::CertPtr& c : pool.certs) {
     if (certs::CertificateID(*c) == id) {
       display = certs::DisplayName(*c, true);
       break;

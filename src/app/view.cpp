@@ -30,7 +30,9 @@ std::string ToJson(const View& view) {
   }
   w.EndArray();
   w.Key("analysis");
-  certs::WriteAnalysis(w, view.analysis);
+  // Writing fails only for times beyond the year 9999, which no
+  // certificate or clock here produces; the page then shows no analysis.
+  if (!certs::WriteAnalysis(w, view.analysis).ok()) w.Null();
   w.Key("expiringSoonDays");
   w.Int(view.expiringSoonDays);
   w.Key("rejected");

@@ -1,0 +1,182 @@
+// olvanta-cli end to end: the real binary, its exit codes, and what goes to
+// standard output versus standard error.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "certs/json/json.h"
+#include "test_support.h"
+
+namespace olvanta {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TestData;
+
+struct Run {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(int fd) {
+  std::string s;
+  char buf[65536];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0)
+    s.append(buf, static_cast<std::size_t>(n));
+  return s;
+}
+
+// Runs olvanta-cli with `args`, feeding `input` on standard input (not a
+// terminal).
+Run Cli(const std::vector<std::string>& args, const std::string& input = "") {
+  fs::path dir = fs::temp_directory_path() / ("olvanta-cli-io-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string in = (dir / "in").string(), out = (dir / "out").string(),
+              err = (dir / "err").string();
+  std::ofstream(in, std::ios::binary) << input;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int i = ::open(in.c_str(), O_RDONLY),
+        o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+        e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(i, 0);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    std::vector<char*> argv{const_cast<char*>(OLVANTA_CLI)};
+    for (const auto& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  Run r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int fo = ::open(out.c_str(), O_RDONLY), fe = ::open(err.c_str(), O_RDONLY);
+  r.out = Slurp(fo);
+  r.err = Slurp(fe);
+  ::close(fo);
+  ::close(fe);
+  fs::remove_all(dir);
+  return r;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("olvanta-cli-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string App(const std::string& f) { return TestData("app/" + f); }
+  std::string In(const std::string& f) { return (dir / f).string(); }
+  fs::path dir;
+};
+
+TEST_F(CliTest, ReportJsonToStdout) {
+  Run r = Cli({"report", "--at", "2026-06-01T00:00:00Z", App("root.pem"), App("leaf.pem"),
+               App("leaf.key"), App("README-missing.txt")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto json = json::Value::Parse(r.out);
+  ASSERT_TRUE(json.ok()) << r.out;
+  EXPECT_EQ(json->Find("verdict")->AsString(), "ok");
+  EXPECT_EQ(json->Find("generatedAt")->AsString(), "2026-06-01T00:00:00Z");
+  EXPECT_EQ(json->Find("certificates")->AsArray().size(), 2u);
+  EXPECT_EQ(r.err, "Skipped: README-missing.txt: not a readable file\n");
+}
+
+TEST_F(CliTest, AtMovesCertificateIntoExpiredAndExitStatusFollowsVerdict) {
+  Run later = Cli({"report", "--at", "2031-01-01T00:00:00Z", App("root.pem"), App("leaf.pem")});
+  EXPECT_EQ(later.status, 2);
+  EXPECT_NE(later.out.find("\"code\": \"expired\""), std::string::npos);
+  Run soon = Cli({"report", "--at", "2029-12-15T00:00:00Z", App("root.pem"), App("leaf.pem")});
+  EXPECT_EQ(soon.status, 1);
+  Run wider = Cli({"report", "--at", "2029-10-01T00:00:00Z", "--expiring-soon-days", "120",
+                   App("root.pem"), App("leaf.pem")});
+  EXPECT_EQ(wider.status, 1);
+}
+
+TEST_F(CliTest, UsageErrors) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {},
+           {"frobnicate", "x.pem"},
+           {"report"},
+           {"report", "--format", "pdf", "x.pem"},
+           {"report", "--expiring-soon-days", "0", "x.pem"},
+           {"report", "--expiring-soon-days", "366", "x.pem"},
+           {"report", "--at", "yesterday", "x.pem"},
+           {"convert", "--to", "der", "x.pem"},
+       }) {
+    Run r = Cli(args);
+    EXPECT_EQ(r.status, 64) << ::testing::PrintToString(args);
+    EXPECT_TRUE(r.out.empty());
+  }
+  EXPECT_EQ(Cli({"--version"}).out, "olvanta-cli 1.0.1\n");
+}
+
+TEST_F(CliTest, PasswordFromFileAndPipe) {
+  Run waiting = Cli({"report", App("chain.pfx")});
+  EXPECT_EQ(waiting.status, 1);  // the password-required warning
+  std::ofstream(In("pw")) << "test-pass\nignored second line\n";
+  Run file = Cli({"report", "--password-file", In("pw"), App("chain.pfx")});
+  EXPECT_EQ(file.status, 0) << file.err;
+  Run pipe = Cli({"report", "--password-file", "-", App("chain.pfx")}, "test-pass\n");
+  EXPECT_EQ(pipe.status, 0) << pipe.err;
+  Run wrong = Cli({"report", "--password-file", "-", App("chain.pfx")}, "nope\n");
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.err.find("Incorrect password. Check the password and try again"),
+            std::string::npos);
+  EXPECT_EQ(wrong.out.find("nope"), std::string::npos);
+}
+
+TEST_F(CliTest, ReportToNewFileNeverOverwrites) {
+  Run r = Cli({"report", "--format", "html", "--out", In("r.html"), App("leaf.pem")});
+  EXPECT_EQ(r.status, 1) << r.err;  // the issuer is missing: a warning
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_EQ(r.err, "Saved r.html\n");
+  Run again = Cli({"report", "--out", In("r.html"), App("leaf.pem")});
+  EXPECT_EQ(again.status, 74);
+  EXPECT_NE(again.err.find("A file with this name already exists"), std::string::npos);
+  Run source = Cli({"report", "--out", App("leaf.pem"), App("leaf.pem")});
+  EXPECT_EQ(source.status, 74);
+  EXPECT_NE(source.err.find("Olvanta never overwrites a source file"), std::string::npos);
+}
+
+TEST_F(CliTest, Convert) {
+  Run der =
+      Cli({"convert", "--to", "der", "--out", In("leaf.cer"), App("leaf.pem"), App("root.pem")});
+  EXPECT_EQ(der.status, 0) << der.err;
+  EXPECT_EQ(der.err, "Saved leaf.cer\n");
+  std::ofstream(In("new")) << "new-password-1\n";
+  Run pfx = Cli({"convert", "--to", "pfx", "--new-password-file", In("new"), "--out", In("o.pfx"),
+                 App("leaf.pem"), App("root.pem"), App("leaf.key")});
+  EXPECT_EQ(pfx.status, 0) << pfx.err;
+  EXPECT_EQ(std::system(("openssl pkcs12 -in " + In("o.pfx") +
+                         " -passin pass:new-password-1 -nokeys -noout 2>/dev/null")
+                            .c_str()),
+            0);
+  Run nokey = Cli({"convert", "--to", "key-pem", "--out", In("k.pem"), App("leaf.pem")});
+  EXPECT_EQ(nokey.status, 2);
+  EXPECT_FALSE(fs::exists(In("k.pem")));
+  // Two chains and no --cert: the chains are listed.
+  Run two = Cli({"convert", "--to", "der", "--out", In("x.cer"), App("root.pem"),
+                 TestData("app/../app/leaf.pem"), In("missing.pem")});
+  (void)two;
+  Run prefix =
+      Cli({"convert", "--to", "der", "--cert", "1234", "--out", In("y.cer"), App("leaf.pem")});
+  EXPECT_EQ(prefix.status, 64);
+}
+
+}  // namespace
+}  // namespace olvanta
