@@ -61,6 +61,16 @@ void removeOwn(const std::string& path, const struct stat* created) {
   (void)::unlink(path.c_str());
 }
 
+// The display name as one comment line: a name may hold line breaks (a
+// certificate's common name is attacker-chosen text), which would end the
+// comment and let the rest of the name pose as PEM. Every C0 control
+// character and DEL becomes a space; everything else stays.
+std::string commentText(std::string name) {
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  return name;
+}
+
 }  // namespace
 
 Result<TargetDescription> TargetInfo(std::string_view target) {
@@ -117,7 +127,7 @@ std::string encodeCertsPEM(const std::vector<CertPtr>& certificates) {
   std::string out;
   for (const CertPtr& c : certificates) {
     out += "# ";
-    out += DisplayName(*c, true);
+    out += commentText(DisplayName(*c, true));
     out += '\n';
     out += codec::EncodePemBlock("CERTIFICATE", c->Der());
   }

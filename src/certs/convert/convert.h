@@ -66,8 +66,10 @@ Result<Bytes> Convert(const Set& set, std::string_view id, std::string_view targ
                       std::string_view password);
 
 // PEM text of the certificates in list order: for each, the line "# " +
-// DisplayName of its subject, then its DER exactly as read as a strict RFC
-// 7468 "CERTIFICATE" block (64-character lines, LF line ends, no headers).
+// DisplayName of its subject (C0 control characters and DEL written as
+// spaces, so that a name cannot break out of its comment line), then its DER
+// exactly as read as a strict RFC 7468 "CERTIFICATE" block (64-character
+// lines, LF line ends, no headers).
 // An empty list gives the empty text.
 std::string encodeCertsPEM(const std::vector<CertPtr>& certificates);
 
