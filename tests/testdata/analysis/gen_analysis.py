@@ -424,6 +424,8 @@ def main():
     cert("nobc-ca", nobc_n, nobc_k, root_n, root_k)
     cert("nobc-leaf", cn("nobc.example"), rsa_key("nobc-leaf"), nobc_n, nobc_k,
          extensions=[basic_constraints(False)])
+    cert("nobc-leaf2", cn("nobc2.example"), rsa_key("nobc-leaf"), nobc_n, nobc_k,
+         extensions=[basic_constraints(False)])
 
     # A leaf naming the intermediate as its issuer, signed by another key.
     cert("wrong-key-leaf", cn("wrong.example"), rsa_key("wrong-leaf"), int_n,
