@@ -1,0 +1,268 @@
+// The JSON report: layout, member order, optional members, escaping, times.
+#include "certs/report/report_json.h"
+
+#include <gtest/gtest.h>
+
+#include "analysis_fixtures.h"
+
+namespace olvanta::certs {
+namespace {
+
+using testing::At;
+
+// A small analysis with one of everything, built by hand.
+Analysis sample() {
+  Analysis a;
+  a.tool = "Olvanta 1.0.1";
+  a.generatedAt = At(2025, 3, 7, 9, 5, 59);
+  a.expiringSoonDays = 30;
+  a.verdict = Severity::kWarning;
+  a.verdictText = "Warnings need review.";
+  a.counts = {
+      {Severity::kWarning, 1}, {Severity::kOk, 2}, {Severity::kInfo, 3}, {Severity::kError, 4}};
+  a.files.push_back({"a.pem", "PEM", 1, 1, {}});
+  a.files.push_back({"b.pfx", "", 0, 0, {"Not inspected: x"}});
+  CertificateInfo c;
+  c.id = "ab";
+  c.subject = "CN=R&D <Lab>";
+  c.issuer = "";
+  c.subjectName = "R&D <Lab>+";
+  c.issuerName = "(empty name)";
+  c.serialNumber = "01";
+  c.notBefore = At(2025, 1, 1);
+  c.notAfter = At(2026, 1, 1, 0, 0, 0, 500'000'000);
+  c.daysRemaining = -3;
+  c.validity = "expired";
+  c.dnsNames = {"x.example"};
+  c.signatureAlgorithm = "SHA256-RSA";
+  c.publicKeyAlgorithm = "RSA";
+  c.keySize = 2048;
+  c.keyDescription = "RSA 2048-bit";
+  c.isCA = false;
+  c.selfSigned = true;
+  c.role = "Self-signed";
+  c.sources = {"a.pem"};
+  a.certificates.push_back(c);
+  a.keys.push_back({"k1", "RSA 2048-bit", "a.pem", "ab", true});
+  a.keys.push_back({"k2", "Ed25519 (256-bit)", "a.pem", "", false});
+  a.chains.push_back({"ab",
+                      "R&D <Lab>+",
+                      {{"ab", "R&D <Lab>+", "Self-signed", "expired"}},
+                      "self-signed",
+                      "Self-signed certificate.",
+                      ""});
+  a.findings.push_back({Severity::kInfo, "no-key", "No key", "Key\u2013certificate", ""});
+  a.findings.push_back({Severity::kError, "expired", "Expired", "d", "ab"});
+  a.limitations = {"L1"};
+  return a;
+}
+
+const char kSampleReport[] = R"json({
+  "tool": "Olvanta 1.0.1",
+  "generatedAt": "2025-03-07T09:05:59Z",
+  "expiringSoonDays": 30,
+  "verdict": "warning",
+  "verdictText": "Warnings need review.",
+  "counts": {
+    "error": 4,
+    "info": 3,
+    "ok": 2,
+    "warning": 1
+  },
+  "files": [
+    {
+      "name": "a.pem",
+      "format": "PEM",
+      "certificates": 1,
+      "keys": 1,
+      "notes": []
+    },
+    {
+      "name": "b.pfx",
+      "format": "",
+      "certificates": 0,
+      "keys": 0,
+      "notes": [
+        "Not inspected: x"
+      ]
+    }
+  ],
+  "certificates": [
+    {
+      "id": "ab",
+      "subject": "CN=R\u0026D \u003cLab\u003e",
+      "issuer": "",
+      "subjectName": "R\u0026D \u003cLab\u003e+",
+      "issuerName": "(empty name)",
+      "serialNumber": "01",
+      "notBefore": "2025-01-01T00:00:00Z",
+      "notAfter": "2026-01-01T00:00:00.5Z",
+      "daysRemaining": -3,
+      "validity": "expired",
+      "dnsNames": [
+        "x.example"
+      ],
+      "ipAddresses": [],
+      "emailAddresses": [],
+      "uris": [],
+      "signatureAlgorithm": "SHA256-RSA",
+      "publicKeyAlgorithm": "RSA",
+      "keySize": 2048,
+      "keyDescription": "RSA 2048-bit",
+      "isCA": false,
+      "selfSigned": true,
+      "role": "Self-signed",
+      "keyUsage": [],
+      "extKeyUsage": [],
+      "subjectKeyId": "",
+      "authorityKeyId": "",
+      "sha1": "",
+      "sha256": "",
+      "sources": [
+        "a.pem"
+      ]
+    }
+  ],
+  "keys": [
+    {
+      "id": "k1",
+      "description": "RSA 2048-bit",
+      "source": "a.pem",
+      "certificateId": "ab",
+      "matched": true
+    },
+    {
+      "id": "k2",
+      "description": "Ed25519 (256-bit)",
+      "source": "a.pem",
+      "matched": false
+    }
+  ],
+  "chains": [
+    {
+      "leafId": "ab",
+      "name": "R\u0026D \u003cLab\u003e+",
+      "links": [
+        {
+          "certificateId": "ab",
+          "name": "R\u0026D \u003cLab\u003e+",
+          "role": "Self-signed",
+          "validity": "expired"
+        }
+      ],
+      "status": "self-signed",
+      "summary": "Self-signed certificate."
+    }
+  ],
+  "findings": [
+    {
+      "severity": "info",
+      "code": "no-key",
+      "title": "No key",
+      "detail": "Key–certificate"
+    },
+    {
+      "severity": "error",
+      "code": "expired",
+      "title": "Expired",
+      "detail": "d",
+      "certificateId": "ab"
+    }
+  ],
+  "limitations": [
+    "L1"
+  ]
+}
+)json";
+
+TEST(ReportJSON, LayoutOrderAndOptionalMembers) {
+  auto got = ReportJSON(sample());
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(*got, kSampleReport);
+}
+
+TEST(ReportJSON, EmptyAnalysis) {
+  Analysis a;
+  a.tool = "Olvanta 1.0.1";
+  a.verdict = Severity::kInfo;
+  auto got = ReportJSON(a);
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(*got, R"({
+  "tool": "Olvanta 1.0.1",
+  "generatedAt": "1970-01-01T00:00:00Z",
+  "expiringSoonDays": 30,
+  "verdict": "info",
+  "verdictText": "",
+  "counts": {},
+  "files": [],
+  "certificates": [],
+  "keys": [],
+  "chains": [],
+  "findings": [],
+  "limitations": []
+}
+)");
+  // An undecided verdict is the empty text.
+  Analysis b;
+  auto text = ReportJSON(b);
+  ASSERT_TRUE(text.ok());
+  EXPECT_NE(text->find("\"verdict\": \"\","), std::string::npos);
+}
+
+TEST(ReportJSON, Escaping) {
+  Analysis a;
+  a.verdictText = std::string("q\" b\\ t\t n\n c\x01 \x7f / \xe2\x80\xa8 \xe2\x80\xa9 bad\xff end");
+  auto got = ReportJSON(a);
+  ASSERT_TRUE(got.ok());
+  EXPECT_NE(got->find(R"("verdictText": "q\" b\\ t\t n\n c\u0001 )"
+                      "\x7f"
+                      R"( / \u2028 \u2029 bad)"
+                      "\xef\xbf\xbd"
+                      R"( end",)"),
+            std::string::npos)
+      << *got;
+}
+
+TEST(ReportJSON, TimesOutsideRfc3339Fail) {
+  Analysis a = sample();
+  a.certificates[0].notAfter = At(10000, 1, 1);
+  auto got = ReportJSON(a);
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().Message(),
+            "The report cannot be written: a time lies outside the years 0 to 9999");
+  a.certificates[0].notAfter = At(9999, 12, 31, 23, 59, 59);
+  a.certificates[0].notBefore = At(0, 1, 1);
+  EXPECT_TRUE(ReportJSON(a).ok());
+  a.generatedAt = At(-1, 12, 31);
+  EXPECT_FALSE(ReportJSON(a).ok());
+}
+
+TEST(WriteAnalysis, CompactInsideAnotherObject) {
+  json::Writer w(json::Style::kCompact);
+  w.BeginObject();
+  w.Key("analysis");
+  ASSERT_TRUE(WriteAnalysis(w, sample()).ok());
+  w.Key("expiringSoonDays");
+  w.Int(30);
+  w.EndObject();
+  const std::string text = w.Take();
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  EXPECT_EQ(
+      text.rfind(R"({"analysis":{"tool":"Olvanta 1.0.1","generatedAt":"2025-03-07T09:05:59Z",)", 0),
+      0u);
+  // The same members as the indented report.
+  auto compact = json::Value::Parse(text);
+  auto indented = json::Value::Parse(*ReportJSON(sample()));
+  ASSERT_TRUE(compact.ok() && indented.ok());
+  EXPECT_EQ(*compact->Find("analysis"), *indented);
+  const auto& members = indented->AsObject();
+  std::vector<std::string> keys;
+  for (const auto& m : members)
+    keys.push_back(m.first);
+  EXPECT_EQ(keys, (std::vector<std::string>{"tool", "generatedAt", "expiringSoonDays", "verdict",
+                                            "verdictText", "counts", "files", "certificates",
+                                            "keys", "chains", "findings", "limitations"}));
+}
+
+}  // namespace
+}  // namespace olvanta::certs
