@@ -5,7 +5,6 @@ Each gen_* function writes one folder through the Registry and returns the
 material that later folders (pkcs12/, pkcs7/, pem/) reuse.
 """
 
-import base64
 import datetime
 import os
 
@@ -16,8 +15,8 @@ import der
 import x509build as xb
 from fixtures import (
     ERR_KEY_ENCODING,
-    ERR_NO_PEM,
     ERR_PEM_KEY,
+    ERR_UNRECOGNIZED,
     ERR_UNSUPPORTED_KEY,
     note_ignored,
     run,
@@ -105,9 +104,9 @@ def gen_chain(reg):
     reg.file("chain/three-certs.der", l + i + r, "DER leaf, intermediate, root back to back.",
              certs=[l, i, r], fmt="DER")
     reg.file("chain/leaf-trailing-zero.der", l + b"\x00", "DER leaf followed by one zero byte: "
-             "unrecognised content.", error=None, error_prefix="Unrecognized content.")
+             "unrecognised content.", error=ERR_UNRECOGNIZED)
     reg.file("chain/leaf-trailing-byte.der", l + b"\x01", "DER leaf followed by one 0x01 byte: "
-             "unrecognised content.", error_prefix="Unrecognized content.")
+             "unrecognised content.", error=ERR_UNRECOGNIZED)
 
     reg.pkcs8_pem("chain/leaf.key", leaf_key, "Leaf key, PKCS#8 PEM (\"PRIVATE KEY\").")
     reg.file("chain/leaf-pkcs1.key", pkcs1_pem(leaf_key), "Leaf key, PKCS#1 PEM "
@@ -250,7 +249,7 @@ def gen_ed25519(reg):
                  f"{nm.upper()} private key, PKCS#8 PEM: refused as an unsupported key type.",
                  error_prefix=ERR_PEM_KEY + ERR_UNSUPPORTED_KEY)
     reg.file("ed25519/x25519-pkcs8.der", xb.pkcs8_der(xk), "X25519 private key, PKCS#8 DER: "
-             "parseKey refuses it, so the file is unrecognised.", error_prefix="Unrecognized content.")
+             "the key decoder refuses it, so the file is unrecognised.", error=ERR_UNRECOGNIZED)
     x_cert = xb.certificate(subject=N("x25519.example.test"), key=xk, issuer=root.subject,
                             signer=root_key, serial=0x13,
                             extensions=[xb.basic_constraints(False), xb.key_usage("keyAgreement")])

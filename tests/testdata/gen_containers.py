@@ -7,10 +7,7 @@ the cases that no tool writes are assembled in pkcs12build.py.
 
 import base64
 import hashlib
-import os
 import shutil
-
-from cryptography.hazmat.primitives.asymmetric import mldsa
 
 import der
 import pkcs12build as p12
@@ -32,7 +29,7 @@ from fixtures import (
     note_ignored,
     run,
 )
-from gen_certs import N, OpenSSLCA
+from gen_certs import OpenSSLCA
 
 PASS = "test-pass"
 UMLAUT = "pässwörd"

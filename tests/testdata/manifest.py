@@ -8,7 +8,6 @@ documented display rules; hand-written facts recorded by the generators are
 checked against it, so the two cannot drift apart silently.
 """
 
-import base64
 import datetime
 import hashlib
 import ipaddress

@@ -13,7 +13,6 @@ import random
 import sys
 import time
 
-import der
 import x509build as xb
 from x509build import T
 

@@ -19,8 +19,6 @@ from cryptography.hazmat.primitives.asymmetric import (
     mldsa,
     padding,
     rsa,
-    x448,
-    x25519,
 )
 
 import der
