@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TestData;
 
-struct Run {
+struct CliRun {
   int status = -1;
   std::string out, err;
 };
@@ -35,7 +35,7 @@ std::string Slurp(int fd) {
 
 // Runs olvanta-cli with `args`, feeding `input` on standard input (not a
 // terminal).
-Run Cli(const std::vector<std::string>& args, const std::string& input = "") {
+CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") {
   fs::path dir = fs::temp_directory_path() / ("olvanta-cli-io-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   std::string in = (dir / "in").string(), out = (dir / "out").string(),
@@ -58,7 +58,7 @@ Run Cli(const std::vector<std::string>& args, const std::string& input = "") {
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  Run r;
+  CliRun r;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   int fo = ::open(out.c_str(), O_RDONLY), fe = ::open(err.c_str(), O_RDONLY);
   r.out = Slurp(fo);
@@ -85,7 +85,7 @@ class CliTest : public ::testing::Test {
 };
 
 TEST_F(CliTest, ReportJsonToStdout) {
-  Run r = Cli({"report", "--at", "2026-06-01T00:00:00Z", App("root.pem"), App("leaf.pem"),
+  CliRun r = Cli({"report", "--at", "2026-06-01T00:00:00Z", App("root.pem"), App("leaf.pem"),
                App("leaf.key"), App("README-missing.txt")});
   EXPECT_EQ(r.status, 0) << r.err;
   auto json = json::Value::Parse(r.out);
@@ -97,12 +97,12 @@ TEST_F(CliTest, ReportJsonToStdout) {
 }
 
 TEST_F(CliTest, AtMovesCertificateIntoExpiredAndExitStatusFollowsVerdict) {
-  Run later = Cli({"report", "--at", "2031-01-01T00:00:00Z", App("root.pem"), App("leaf.pem")});
+  CliRun later = Cli({"report", "--at", "2031-01-01T00:00:00Z", App("root.pem"), App("leaf.pem")});
   EXPECT_EQ(later.status, 2);
   EXPECT_NE(later.out.find("\"code\": \"expired\""), std::string::npos);
-  Run soon = Cli({"report", "--at", "2029-12-15T00:00:00Z", App("root.pem"), App("leaf.pem")});
+  CliRun soon = Cli({"report", "--at", "2029-12-15T00:00:00Z", App("root.pem"), App("leaf.pem")});
   EXPECT_EQ(soon.status, 1);
-  Run wider = Cli({"report", "--at", "2029-10-01T00:00:00Z", "--expiring-soon-days", "120",
+  CliRun wider = Cli({"report", "--at", "2029-10-01T00:00:00Z", "--expiring-soon-days", "120",
                    App("root.pem"), App("leaf.pem")});
   EXPECT_EQ(wider.status, 1);
 }
@@ -118,7 +118,7 @@ TEST_F(CliTest, UsageErrors) {
            {"report", "--at", "yesterday", "x.pem"},
            {"convert", "--to", "der", "x.pem"},
        }) {
-    Run r = Cli(args);
+    CliRun r = Cli(args);
     EXPECT_EQ(r.status, 64) << ::testing::PrintToString(args);
     EXPECT_TRUE(r.out.empty());
   }
@@ -126,14 +126,14 @@ TEST_F(CliTest, UsageErrors) {
 }
 
 TEST_F(CliTest, PasswordFromFileAndPipe) {
-  Run waiting = Cli({"report", App("chain.pfx")});
+  CliRun waiting = Cli({"report", App("chain.pfx")});
   EXPECT_EQ(waiting.status, 1);  // the password-required warning
   std::ofstream(In("pw")) << "test-pass\nignored second line\n";
-  Run file = Cli({"report", "--password-file", In("pw"), App("chain.pfx")});
+  CliRun file = Cli({"report", "--password-file", In("pw"), App("chain.pfx")});
   EXPECT_EQ(file.status, 0) << file.err;
-  Run pipe = Cli({"report", "--password-file", "-", App("chain.pfx")}, "test-pass\n");
+  CliRun pipe = Cli({"report", "--password-file", "-", App("chain.pfx")}, "test-pass\n");
   EXPECT_EQ(pipe.status, 0) << pipe.err;
-  Run wrong = Cli({"report", "--password-file", "-", App("chain.pfx")}, "nope\n");
+  CliRun wrong = Cli({"report", "--password-file", "-", App("chain.pfx")}, "nope\n");
   EXPECT_EQ(wrong.status, 1);
   EXPECT_NE(wrong.err.find("Incorrect password. Check the password and try again"),
             std::string::npos);
@@ -141,39 +141,42 @@ TEST_F(CliTest, PasswordFromFileAndPipe) {
 }
 
 TEST_F(CliTest, ReportToNewFileNeverOverwrites) {
-  Run r = Cli({"report", "--format", "html", "--out", In("r.html"), App("leaf.pem")});
+  CliRun r = Cli({"report", "--format", "html", "--out", In("r.html"), App("leaf.pem")});
   EXPECT_EQ(r.status, 1) << r.err;  // the issuer is missing: a warning
   EXPECT_TRUE(r.out.empty());
   EXPECT_EQ(r.err, "Saved r.html\n");
-  Run again = Cli({"report", "--out", In("r.html"), App("leaf.pem")});
+  CliRun again = Cli({"report", "--out", In("r.html"), App("leaf.pem")});
   EXPECT_EQ(again.status, 74);
   EXPECT_NE(again.err.find("A file with this name already exists"), std::string::npos);
-  Run source = Cli({"report", "--out", App("leaf.pem"), App("leaf.pem")});
+  CliRun source = Cli({"report", "--out", App("leaf.pem"), App("leaf.pem")});
   EXPECT_EQ(source.status, 74);
   EXPECT_NE(source.err.find("Olvanta never overwrites a source file"), std::string::npos);
 }
 
 TEST_F(CliTest, Convert) {
-  Run der =
+  CliRun der =
       Cli({"convert", "--to", "der", "--out", In("leaf.cer"), App("leaf.pem"), App("root.pem")});
   EXPECT_EQ(der.status, 0) << der.err;
   EXPECT_EQ(der.err, "Saved leaf.cer\n");
   std::ofstream(In("new")) << "new-password-1\n";
-  Run pfx = Cli({"convert", "--to", "pfx", "--new-password-file", In("new"), "--out", In("o.pfx"),
+  CliRun pfx = Cli({"convert", "--to", "pfx", "--new-password-file", In("new"), "--out", In("o.pfx"),
                  App("leaf.pem"), App("root.pem"), App("leaf.key")});
   EXPECT_EQ(pfx.status, 0) << pfx.err;
   EXPECT_EQ(std::system(("openssl pkcs12 -in " + In("o.pfx") +
                          " -passin pass:new-password-1 -nokeys -noout 2>/dev/null")
                             .c_str()),
             0);
-  Run nokey = Cli({"convert", "--to", "key-pem", "--out", In("k.pem"), App("leaf.pem")});
+  CliRun nokey = Cli({"convert", "--to", "key-pem", "--out", In("k.pem"), App("leaf.pem")});
   EXPECT_EQ(nokey.status, 2);
   EXPECT_FALSE(fs::exists(In("k.pem")));
-  // Two chains and no --cert: the chains are listed.
-  Run two = Cli({"convert", "--to", "der", "--out", In("x.cer"), App("root.pem"),
-                 TestData("app/../app/leaf.pem"), In("missing.pem")});
-  (void)two;
-  Run prefix =
+  // Two chains and no --cert: the chains are listed, nothing is written.
+  CliRun two = Cli({"convert", "--to", "der", "--out", In("x.cer"), App("root.pem"),
+                    App("leaf.pem"), TestData("ec/p256-root.pem")});
+  EXPECT_EQ(two.status, 2);
+  EXPECT_NE(two.err.find("several chains are loaded"), std::string::npos) << two.err;
+  EXPECT_NE(two.err.find("app.example.test"), std::string::npos);
+  EXPECT_FALSE(fs::exists(In("x.cer")));
+  CliRun prefix =
       Cli({"convert", "--to", "der", "--cert", "1234", "--out", In("y.cer"), App("leaf.pem")});
   EXPECT_EQ(prefix.status, 64);
 }
