@@ -1,0 +1,373 @@
+// The PKCS#12 writer: its structure and settings element by element, and
+// that OpenSSL 3 (default provider, no -legacy), Java's keytool, Python's
+// cryptography and our own reader all open what it writes.
+#include "certs/pkcs/pkcs12_encode.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "certs/codec/pem.h"
+#include "certs/crypto/cipher.h"
+#include "certs/crypto/digest.h"
+#include "certs/crypto/mac.h"
+#include "certs/der/der.h"
+#include "certs/pkcs/pkcs12.h"
+#include "output_test_util.h"
+
+namespace olvanta::certs {
+namespace {
+
+using olvanta::testing::HaveTool;
+using olvanta::testing::ReadFileBytes;
+using olvanta::testing::RunCommand;
+using olvanta::testing::TempDir;
+using olvanta::testing::TestData;
+using olvanta::testing::WriteFileBytes;
+
+// Hex of OID contents and of fixed encodings, written out independently.
+const Bytes kOidData = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01};
+const Bytes kOidEncryptedData = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x06};
+const Bytes kOidCertBag = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x0C, 0x0A, 0x01, 0x03};
+const Bytes kOidShroudedKeyBag = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x0C, 0x0A, 0x01, 0x02};
+const Bytes kOidX509Certificate = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x16, 0x01};
+const Bytes kOidLocalKeyId = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x15};
+// SEQUENCE { OID sha256 } (no parameters).
+const Bytes kSha256NoParams = {0x30, 0x0B, 0x06, 0x09, 0x60, 0x86, 0x48,
+                               0x01, 0x65, 0x03, 0x04, 0x02, 0x01};
+
+struct Material {
+  KeyPtr key;
+  CertPtr leaf, inter, root;
+};
+
+CertPtr CertFrom(const std::string& relative) {
+  auto parsed = Parse(ReadFileBytes(TestData(relative)), "");
+  EXPECT_TRUE(parsed.ok()) << relative;
+  return parsed->certificates.at(0);
+}
+
+Material Load(const std::string& kind) {
+  const std::string dir = "convert/" + kind + "/";
+  Material m;
+  auto key = Parse(ReadFileBytes(TestData(dir + "leaf.key")), "");
+  EXPECT_TRUE(key.ok());
+  m.key = key->keys.at(0);
+  m.leaf = CertFrom(dir + "leaf.pem");
+  m.inter = CertFrom(dir + "inter.pem");
+  m.root = CertFrom(dir + "root.pem");
+  return m;
+}
+
+Bytes Encode(const Material& m, const std::string& password) {
+  auto pfx = EncodePkcs12(*m.key, *m.leaf, {m.inter, m.root}, password);
+  EXPECT_TRUE(pfx.ok()) << pfx.error().Message();
+  return pfx.ok() ? *pfx : Bytes();
+}
+
+Bytes Tlv(std::uint8_t tag, ByteView contents) {
+  return der::Tlv(tag, contents);
+}
+
+// Unwraps der::Reader results inside a test: ASSERT-like, but usable in
+// value position.
+template <class T>
+T Must(Result<T> r) {
+  if (!r.ok()) {
+    ADD_FAILURE() << r.error().Message();
+    std::abort();
+  }
+  return std::move(r).value();
+}
+
+// ContentInfo { contentType, [0] EXPLICIT content }: checks the type,
+// answers the content's complete encoding.
+ByteView ContentOf(der::Reader& r, const Bytes& type) {
+  der::Reader ci = Must(r.ReadNested(der::kSequence));
+  EXPECT_TRUE(Equal(Must(ci.ReadOid()), type));
+  der::Reader wrapper = Must(ci.ReadNested(der::ContextConstructed(0)));
+  ByteView content = Must(wrapper.ReadAny()).full;
+  EXPECT_TRUE(wrapper.AtEnd() && ci.AtEnd());
+  return content;
+}
+
+struct Pbes2Found {
+  Bytes salt, iv;
+};
+
+// The PBES2 AlgorithmIdentifier must be exactly
+//   SEQ { pbes2, SEQ { SEQ { pbkdf2, SEQ { OCTET STRING salt(16), INTEGER 2048,
+//                                           SEQ { hmacWithSHA256, NULL } } },
+//                      SEQ { aes256-CBC, OCTET STRING iv(16) } } }
+Pbes2Found CheckPbes2(der::Reader& r) {
+  const der::Element alg = Must(r.ReadElement(der::kSequence));
+  // Pull out salt and IV at their fixed offsets, then compare the whole.
+  const ByteView all = alg.full;
+  Pbes2Found f;
+  const Bytes prefix = {0x30, 0x5f, 0x06, 0x09, 0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x01,
+                        0x05, 0x0d, 0x30, 0x52, 0x30, 0x31, 0x06, 0x09, 0x2a, 0x86, 0x48,
+                        0x86, 0xf7, 0x0d, 0x01, 0x05, 0x0c, 0x30, 0x24, 0x04, 0x10};
+  EXPECT_EQ(all.size(), 97u);
+  if (all.size() != 97) std::abort();
+  EXPECT_TRUE(Equal(all.subspan(0, prefix.size()), prefix)) << HexLower(all);
+  f.salt = ToBytes(all.subspan(prefix.size(), 16));
+  const Bytes middle = {0x02, 0x02, 0x08, 0x00,                                      // 2048
+                        0x30, 0x0c, 0x06, 0x08, 0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d,  // hmacWith
+                        0x02, 0x09, 0x05, 0x00,                                      // SHA256, NULL
+                        0x30, 0x1d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03,  // aes256-
+                        0x04, 0x01, 0x2a, 0x04, 0x10};                               // CBC, IV
+  EXPECT_TRUE(Equal(all.subspan(prefix.size() + 16, middle.size()), middle)) << HexLower(all);
+  f.iv = ToBytes(all.subspan(prefix.size() + 16 + middle.size()));
+  EXPECT_EQ(f.iv.size(), 16u);
+  return f;
+}
+
+SecretBytes Decrypt(const Pbes2Found& p, const std::string& password, ByteView ciphertext) {
+  SecretBytes key =
+      Must(crypto::Pbkdf2(crypto::Hash::kSha256, AsBytes(password), p.salt, 2048, 32));
+  return Must(crypto::Decrypt(crypto::Cipher::kAes256Cbc, key.view(), p.iv, ciphertext));
+}
+
+// SET { SEQ { localKeyId, SET { OCTET STRING sha1(cert) } } }
+Bytes LocalKeyIdSet(const Certificate& cert) {
+  const auto sha1 = crypto::Sha1(cert.Der());
+  Bytes attr = Tlv(der::kOid, kOidLocalKeyId);
+  Append(attr, Tlv(der::kSet, Tlv(der::kOctetString, sha1)));
+  return Tlv(der::kSet, Tlv(der::kSequence, attr));
+}
+
+// SafeBag { bagId, [0] value, attributes }: checks id and attributes,
+// answers the value's complete encoding.
+ByteView ReadBag(der::Reader& r, const Bytes& id, const Bytes& attributes) {
+  der::Reader bag = Must(r.ReadNested(der::kSequence));
+  EXPECT_TRUE(Equal(Must(bag.ReadOid()), id));
+  der::Reader wrapper = Must(bag.ReadNested(der::ContextConstructed(0)));
+  ByteView value = Must(wrapper.ReadAny()).full;
+  EXPECT_TRUE(wrapper.AtEnd());
+  EXPECT_TRUE(Equal(Must(bag.ReadElement(der::kSet)).full, attributes));
+  EXPECT_TRUE(bag.AtEnd()) << "no other bag field";
+  return value;
+}
+
+TEST(Pkcs12Encode, StructureAndSettings) {
+  const Material m = Load("rsa");
+  const std::string password = "structure-check";
+  const Bytes pfx = Encode(m, password);
+
+  der::Reader top(pfx);
+  der::Reader seq = Must(top.ReadNested(der::kSequence));
+  EXPECT_TRUE(top.AtEnd());
+  EXPECT_EQ(Must(seq.ReadInt64()), 3);
+  der::Reader authSafeOctets(ContentOf(seq, kOidData));
+  const ByteView authSafe = Must(authSafeOctets.ReadOctetString());
+
+  // MacData { DigestInfo { SHA-256, digest(32) }, salt(16), 2048 }.
+  der::Reader macData = Must(seq.ReadNested(der::kSequence));
+  EXPECT_TRUE(seq.AtEnd());
+  der::Reader digestInfo = Must(macData.ReadNested(der::kSequence));
+  EXPECT_TRUE(Equal(Must(digestInfo.ReadElement(der::kSequence)).full, kSha256NoParams));
+  const ByteView mac = Must(digestInfo.ReadOctetString());
+  const ByteView macSalt = Must(macData.ReadOctetString());
+  EXPECT_EQ(macSalt.size(), 16u);
+  EXPECT_EQ(Must(macData.ReadInt64()), 2048);
+  EXPECT_TRUE(macData.AtEnd());
+  // The MAC: appendix B.2 key (SHA-256, ID 3) from the BMPString password.
+  Bytes bmp;
+  for (char c : password)
+    Append(bmp, Bytes{0, static_cast<std::uint8_t>(c)});
+  Append(bmp, Bytes{0, 0});
+  SecretBytes macKey = Must(crypto::Pkcs12Kdf(crypto::Hash::kSha256, bmp, macSalt, 2048, 3, 32));
+  EXPECT_EQ(Must(crypto::Hmac(crypto::Hash::kSha256, macKey.view(), authSafe)), ToBytes(mac));
+
+  // AuthenticatedSafe: encryptedData (certificates), then data (key).
+  der::Reader safes = Must(der::Reader(authSafe).ReadNested(der::kSequence));
+  der::Reader encData(ContentOf(safes, kOidEncryptedData));
+  der::Reader keyData(ContentOf(safes, kOidData));
+  EXPECT_TRUE(safes.AtEnd());
+
+  der::Reader ed = Must(encData.ReadNested(der::kSequence));
+  EXPECT_EQ(Must(ed.ReadInt64()), 0);
+  der::Reader eci = Must(ed.ReadNested(der::kSequence));
+  EXPECT_TRUE(Equal(Must(eci.ReadOid()), kOidData));
+  const Pbes2Found certEnc = CheckPbes2(eci);
+  const ByteView certCipher = Must(eci.Read(der::ContextPrimitive(0)));
+  EXPECT_TRUE(eci.AtEnd() && ed.AtEnd());
+  const SecretBytes certSafe = Decrypt(certEnc, password, certCipher);
+
+  der::Reader certBags = Must(der::Reader(certSafe.view()).ReadNested(der::kSequence));
+  const Bytes emptySet = {0x31, 0x00};
+  const std::pair<CertPtr, Bytes> expected[] = {
+      {m.leaf, LocalKeyIdSet(*m.leaf)}, {m.inter, emptySet}, {m.root, emptySet}};
+  for (const auto& [cert, attributes] : expected) {
+    der::Reader bag(ReadBag(certBags, kOidCertBag, attributes));
+    der::Reader value = Must(bag.ReadNested(der::kSequence));
+    EXPECT_TRUE(Equal(Must(value.ReadOid()), kOidX509Certificate));
+    der::Reader wrapper = Must(value.ReadNested(der::ContextConstructed(0)));
+    EXPECT_TRUE(Equal(Must(wrapper.ReadOctetString()), cert->Der()));
+    EXPECT_TRUE(wrapper.AtEnd() && value.AtEnd());
+  }
+  EXPECT_TRUE(certBags.AtEnd());
+
+  // The key safe: one shrouded key bag with the same local key identifier.
+  const ByteView keySafe = Must(keyData.ReadOctetString());
+  der::Reader keyBags = Must(der::Reader(keySafe).ReadNested(der::kSequence));
+  der::Reader bag(ReadBag(keyBags, kOidShroudedKeyBag, LocalKeyIdSet(*m.leaf)));
+  EXPECT_TRUE(keyBags.AtEnd());
+  der::Reader shrouded = Must(bag.ReadNested(der::kSequence));
+  const Pbes2Found keyEnc = CheckPbes2(shrouded);
+  const SecretBytes pkcs8 = Decrypt(keyEnc, password, Must(shrouded.ReadOctetString()));
+  EXPECT_TRUE(shrouded.AtEnd());
+  // The PKCS#8 that OpenSSL writes for this key.
+  const auto reference =
+      codec::FindPemBlocks(ReadFileBytes(TestData("convert/rsa/leaf.pkcs8.pem")));
+  ASSERT_EQ(reference.size(), 1u);
+  EXPECT_EQ(ToBytes(pkcs8.view()), reference[0].data);
+
+  // Five distinct random values: two salts and IVs, the MAC salt.
+  const std::set<Bytes> randoms = {certEnc.salt, certEnc.iv, keyEnc.salt, keyEnc.iv,
+                                   ToBytes(macSalt)};
+  EXPECT_EQ(randoms.size(), 5u);
+}
+
+TEST(Pkcs12Encode, EveryRunIsFresh) {
+  const Material m = Load("ec");
+  const Bytes a = Encode(m, "same password"), b = Encode(m, "same password");
+  EXPECT_EQ(a.size(), b.size());
+  EXPECT_NE(a, b);
+}
+
+TEST(Pkcs12Encode, Errors) {
+  const Material m = Load("ec");
+  // U+1F600 needs a surrogate pair, which UCS-2 cannot hold.
+  auto wide = EncodePkcs12(*m.key, *m.leaf, {}, "password\xF0\x9F\x98\x80");
+  ASSERT_FALSE(wide.ok());
+  EXPECT_EQ(wide.error().Message(),
+            "pkcs12: string contains characters that cannot be encoded in UCS-2");
+  // U+FFFF and U+00E9 are in the BMP.
+  EXPECT_TRUE(EncodePkcs12(*m.key, *m.leaf, {}, "\xEF\xBF\xBF\xC3\xA9").ok());
+  const PrivateKey other(OtherPrivateKey{"X25519", "1.3.101.110"});
+  auto unsupported = EncodePkcs12(other, *m.leaf, {}, "password");
+  ASSERT_FALSE(unsupported.ok());
+  EXPECT_EQ(unsupported.error().Message(), "unsupported private key type X25519");
+}
+
+// What independent readers make of the file, for each key kind.
+class Pkcs12Interop : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    m_ = Load(GetParam());
+    pfx_ = Encode(m_, password_);
+    WriteFileBytes(dir_ / "out.pfx", pfx_);
+  }
+  std::string pfxPath() const { return dir_ / "out.pfx"; }
+
+  // "pässwörd-ünïcode": 16 characters, several of two bytes in UTF-8.
+  const std::string password_ =
+      "p\xC3\xA4ssw\xC3\xB6rd-\xC3\xBCn\xC3\xAF"
+      "code";
+  Material m_;
+  Bytes pfx_;
+  TempDir dir_;
+};
+
+TEST_P(Pkcs12Interop, OurReader) {
+  auto chain = DecodePkcs12Chain(pfx_, password_);
+  ASSERT_TRUE(chain.ok()) << chain.error().Message();
+  EXPECT_TRUE(Equal(chain->certificate->Der(), m_.leaf->Der()));
+  ASSERT_EQ(chain->caCertificates.size(), 2u);
+  EXPECT_TRUE(Equal(chain->caCertificates[0]->Der(), m_.inter->Der()));
+  EXPECT_TRUE(Equal(chain->caCertificates[1]->Der(), m_.root->Der()));
+  EXPECT_TRUE(SamePublicKey(chain->key->Public(), m_.leaf->PublicKeyValue()));
+  auto wrong = DecodePkcs12Chain(pfx_, "wrong password");
+  ASSERT_FALSE(wrong.ok());
+  EXPECT_TRUE(wrong.error().Is(ErrDecryptionPasswordIncorrect));
+}
+
+TEST_P(Pkcs12Interop, OpenSslWithoutLegacy) {
+  if (!HaveTool("openssl")) GTEST_SKIP() << "openssl missing";
+  auto r = RunCommand(
+      {"openssl", "pkcs12", "-in", pfxPath(), "-info", "-nodes", "-passin", "pass:" + password_});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* line : {
+           "MAC: sha256, Iteration 2048",
+           "MAC length: 32, salt length: 16",
+           "PKCS7 Encrypted data: PBES2, PBKDF2, AES-256-CBC, Iteration 2048, PRF hmacWithSHA256",
+           "Shrouded Keybag: PBES2, PBKDF2, AES-256-CBC, Iteration 2048, PRF hmacWithSHA256",
+       })
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+  EXPECT_EQ(r.out.find("friendlyName"), std::string::npos);
+
+  const auto blocks = codec::FindPemBlocks(AsBytes(r.out));
+  ASSERT_EQ(blocks.size(), 4u) << r.out;
+  EXPECT_EQ(blocks[0].data, ToBytes(m_.leaf->Der()));
+  EXPECT_EQ(blocks[1].data, ToBytes(m_.inter->Der()));
+  EXPECT_EQ(blocks[2].data, ToBytes(m_.root->Der()));
+  EXPECT_EQ(blocks[3].label, "PRIVATE KEY");
+  // The key is the certificate's.
+  WriteFileBytes(dir_ / "key.pem", AsBytes(codec::EncodePemBlock("PRIVATE KEY", blocks[3].data)));
+  auto keyPub = RunCommand({"openssl", "pkey", "-in", dir_ / "key.pem", "-pubout"});
+  auto certPub = RunCommand({"openssl", "x509", "-in",
+                             TestData("convert/" + GetParam() + "/leaf.pem"), "-noout", "-pubkey"});
+  ASSERT_EQ(keyPub.exitCode, 0) << keyPub.err;
+  EXPECT_EQ(keyPub.out, certPub.out);
+  // The leaf and the key carry the same localKeyID: SHA-1 of the leaf.
+  std::string keyId;
+  for (std::uint8_t b : crypto::Sha1(m_.leaf->Der()))
+    keyId += (keyId.empty() ? "" : " ") + HexColon(ByteView(&b, 1));
+  std::size_t at = 0;
+  int found = 0;
+  while ((at = r.out.find("localKeyID: " + keyId, at)) != std::string::npos) {
+    ++found;
+    ++at;
+  }
+  EXPECT_EQ(found, 2) << keyId << "\n" << r.out;
+
+  auto wrong = RunCommand(
+      {"openssl", "pkcs12", "-in", pfxPath(), "-nokeys", "-passin", "pass:wrong-password"});
+  EXPECT_NE(wrong.exitCode, 0);
+  EXPECT_NE(wrong.err.find("Mac verify error"), std::string::npos) << wrong.err;
+}
+
+TEST_P(Pkcs12Interop, Keytool) {
+  if (!HaveTool("keytool")) GTEST_SKIP() << "keytool missing";
+  // An ASCII password: keytool's command line decoding is locale-bound.
+  const std::string password = "keytool-pass";
+  WriteFileBytes(dir_ / "ascii.pfx", Encode(m_, password));
+  auto r = RunCommand({"keytool", "-list", "-v", "-storetype", "PKCS12", "-keystore",
+                       dir_ / "ascii.pfx", "-storepass", password});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Your keystore contains 1 entry"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Entry type: PrivateKeyEntry"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Certificate chain length: 3"), std::string::npos) << r.out;
+  const std::string names[] = {"CN=" + GetParam() + ".example.test",
+                               "CN=" + GetParam() + " Intermediate CA",
+                               "CN=" + GetParam() + " Root CA"};
+  std::size_t at = 0;
+  for (const std::string& n : names) {
+    at = r.out.find("Owner: " + n, at);
+    EXPECT_NE(at, std::string::npos) << n << " in chain order\n" << r.out;
+  }
+}
+
+TEST_P(Pkcs12Interop, PythonCryptography) {
+  if (!HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+  auto r = RunCommand(
+      {"python3", "-c",
+       "import sys\n"
+       "from cryptography.hazmat.primitives.serialization import pkcs12, Encoding, PublicFormat\n"
+       "pw, path = sys.argv[1].encode(), sys.argv[2]\n"
+       "key, cert, extra = pkcs12.load_key_and_certificates(open(path, 'rb').read(), pw)\n"
+       "spki = lambda k: k.public_bytes(Encoding.DER, PublicFormat.SubjectPublicKeyInfo)\n"
+       "assert spki(key.public_key()) == spki(cert.public_key())\n"
+       "for c in [cert] + extra: print(c.public_bytes(Encoding.DER).hex())\n",
+       password_, pfxPath()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, HexLower(m_.leaf->Der()) + "\n" + HexLower(m_.inter->Der()) + "\n" +
+                       HexLower(m_.root->Der()) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Pkcs12Interop, ::testing::Values("rsa", "ec", "ed25519"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace olvanta::certs
