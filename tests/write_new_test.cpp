@@ -1,0 +1,241 @@
+// WriteNew: it refuses loaded sources under any spelling, never touches an
+// existing file, removes what it wrote when writing fails, and lets exactly
+// one of several racing writers create a name.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <latch>
+#include <thread>
+
+#include "certs/convert/convert.h"
+#include "output_test_util.h"
+
+namespace olvanta::certs {
+namespace {
+
+using olvanta::testing::ReadFileBytes;
+using olvanta::testing::TempDir;
+using olvanta::testing::WriteFileBytes;
+
+const std::string kSourceMessage =
+    "Choose a different file name. Olvanta never overwrites a source file";
+const std::string kExistsMessage =
+    "A file with this name already exists. Choose a new file name; existing files are never "
+    "replaced";
+
+const Bytes kOriginal = {'o', 'r', 'i', 'g', 'i', 'n', 'a', 'l'};
+const Bytes kNew = {'n', 'e', 'w'};
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Runs the test body inside `dir` and returns to the previous folder after.
+class InDir {
+ public:
+  explicit InDir(const std::string& dir) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InDir() { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
+};
+
+TEST(WriteNew, CreatesTheFileWithOwnerOnlyPermissions) {
+  TempDir dir;
+  const mode_t oldMask = ::umask(022);
+  const Status st = WriteNew(dir / "out.pem", kNew, {dir / "other.pem"});
+  ::umask(oldMask);
+  ASSERT_TRUE(st.ok()) << st.error().Message();
+  EXPECT_EQ(ReadFileBytes(dir / "out.pem"), kNew);
+  struct stat info;
+  ASSERT_EQ(::stat((dir / "out.pem").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  ASSERT_TRUE(WriteNew(dir / "empty.pem", {}, {}).ok());
+  EXPECT_TRUE(ReadFileBytes(dir / "empty.pem").empty());
+}
+
+// The loaded source a.pem, named in other ways. None of them may be written,
+// and the source keeps its bytes.
+TEST(WriteNew, RefusesASourceUnderAnySpelling) {
+  TempDir dir;
+  const std::string source = dir / "a.pem";
+  WriteFileBytes(source, kOriginal);
+  std::filesystem::create_directory(dir / "sub");
+  std::filesystem::create_symlink(source, dir / "link.pem");
+  std::filesystem::create_hard_link(source, dir / "hard.pem");
+  InDir here(dir.path());
+
+  struct Case {
+    std::string target;
+    std::vector<std::string> sources;
+  };
+  const Case cases[] = {
+      {source, {source}},
+      {"a.pem", {source}},                               // relative against absolute
+      {source, {"a.pem"}},                               // absolute against relative
+      {"./a.pem", {source}},                             //
+      {"sub/../a.pem", {source}},                        //
+      {dir.path() + "//a.pem", {source}},                //
+      {dir / "link.pem", {source}},                      // symbolic link to the source
+      {dir / "hard.pem", {source}},                      // hard link to the source
+      {"a.pem", {dir / "other.pem", dir / "link.pem"}},  // the source loaded through its link
+  };
+  for (const Case& c : cases) {
+    const Status st = WriteNew(c.target, kNew, c.sources);
+    ASSERT_FALSE(st.ok()) << c.target;
+    EXPECT_EQ(st.error().Message(), kSourceMessage) << c.target;
+  }
+  EXPECT_EQ(ReadFileBytes(source), kOriginal);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.pem"));
+  EXPECT_EQ(std::filesystem::hard_link_count(source), 2u);
+
+  // A loaded file that no longer exists (state "error") is still a source,
+  // and nothing is created in its place.
+  const Status gone = WriteNew(dir / "gone.pem", kNew, {dir / "gone.pem"});
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(gone.error().Message(), kSourceMessage);
+  EXPECT_FALSE(Exists(dir / "gone.pem"));
+}
+
+// Whatever the existing entry is, it is refused and left as it was.
+TEST(WriteNew, NeverTouchesAnExistingEntry) {
+  TempDir dir;
+  WriteFileBytes(dir / "file.pem", kOriginal);
+  struct stat before;
+  ASSERT_EQ(::stat((dir / "file.pem").c_str(), &before), 0);
+  std::filesystem::create_directory(dir / "folder.pem");
+  std::filesystem::create_symlink(dir / "file.pem", dir / "link.pem");
+  std::filesystem::create_symlink(dir / "nowhere.pem", dir / "dangling.pem");
+
+  for (const std::string name : {"file.pem", "folder.pem", "link.pem", "dangling.pem"}) {
+    const Status st = WriteNew(dir / name, kNew, {dir / "source.pem"});
+    ASSERT_FALSE(st.ok()) << name;
+    EXPECT_EQ(st.error().Message(), kExistsMessage) << name;
+  }
+  EXPECT_EQ(ReadFileBytes(dir / "file.pem"), kOriginal);
+  struct stat after;
+  ASSERT_EQ(::stat((dir / "file.pem").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  // The dangling link was not followed to create its target.
+  EXPECT_FALSE(Exists(dir / "nowhere.pem"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "dangling.pem"));
+}
+
+TEST(WriteNew, SystemErrorsAsTheSystemWordsThem) {
+  TempDir dir;
+  const std::string path = dir / "missing/out.pem";
+  const Status st = WriteNew(path, kNew, {});
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().Message(), "open " + path + ": No such file or directory");
+}
+
+// The file-size limit makes the write fail after the first bytes went out.
+// The child reports the message; the file must be gone afterwards.
+TEST(WriteNew, FailureHalfWayLeavesNoFile) {
+  TempDir dir;
+  const std::string path = dir / "big.pfx";
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    const Bytes data(1 << 20, 0x5a);
+    const Status st = WriteNew(path, data, {});
+    const std::string message = st.ok() ? "ok" : st.error().Message();
+    if (::write(pipeFds[1], message.data(), message.size()) < 0) ::_exit(3);
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string message;
+  char buf[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+    message.append(buf, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(message, "write " + path + ": File too large");
+  EXPECT_FALSE(Exists(path));
+}
+
+// Two threads create one name at the same moment, many times over.
+TEST(WriteNew, RacingThreadsExactlyOneWins) {
+  TempDir dir;
+  for (int round = 0; round < 200; ++round) {
+    const std::string path = dir / ("race-" + std::to_string(round));
+    const Bytes data[2] = {Bytes(4096, 'a'), Bytes(4096, 'b')};
+    Status results[2];
+    std::latch start(2);
+    std::thread writers[2];
+    for (int i = 0; i < 2; ++i) {
+      writers[i] = std::thread([&, i] {
+        start.arrive_and_wait();
+        results[i] = WriteNew(path, data[i], {});
+      });
+    }
+    for (auto& t : writers)
+      t.join();
+    ASSERT_NE(results[0].ok(), results[1].ok()) << "round " << round;
+    const int winner = results[0].ok() ? 0 : 1;
+    EXPECT_EQ(results[1 - winner].error().Message(), kExistsMessage);
+    EXPECT_EQ(ReadFileBytes(path), data[winner]);
+  }
+}
+
+// Separate processes, released together through a pipe.
+TEST(WriteNew, RacingProcessesExactlyOneWins) {
+  TempDir dir;
+  constexpr int kWriters = 4;
+  for (int round = 0; round < 20; ++round) {
+    const std::string path = dir / ("race-" + std::to_string(round));
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t pids[kWriters];
+    for (int i = 0; i < kWriters; ++i) {
+      pids[i] = ::fork();
+      ASSERT_GE(pids[i], 0);
+      if (pids[i] == 0) {
+        ::close(go[1]);
+        char c;
+        if (::read(go[0], &c, 1) != 0) ::_exit(3);  // EOF once the parent closes
+        const Status st = WriteNew(path, Bytes(8192, static_cast<std::uint8_t>('0' + i)), {});
+        if (st.ok()) ::_exit(0);
+        ::_exit(st.error().Message() == kExistsMessage ? 1 : 2);
+      }
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    int winners = 0, losers = 0, winner = -1;
+    for (int i = 0; i < kWriters; ++i) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pids[i], &status, 0), pids[i]);
+      ASSERT_TRUE(WIFEXITED(status));
+      if (WEXITSTATUS(status) == 0) {
+        ++winners;
+        winner = i;
+      } else if (WEXITSTATUS(status) == 1) {
+        ++losers;
+      }
+    }
+    ASSERT_EQ(winners, 1) << "round " << round;
+    EXPECT_EQ(losers, kWriters - 1);
+    EXPECT_EQ(ReadFileBytes(path), Bytes(8192, static_cast<std::uint8_t>('0' + winner)));
+  }
+}
+
+}  // namespace
+}  // namespace olvanta::certs
