@@ -153,8 +153,8 @@ def build(tmp: pathlib.Path) -> None:
         stderr=subprocess.DEVNULL)
     run("openssl", "rsa", "-in", str(tmp / "key.pem"), "-traditional",
         "-out", str(HERE / "key-pkcs1.pem"), stderr=subprocess.DEVNULL)
-    run("openssl", "ec", "-in", str(tmp / "ec-key.pem"), "-param_out",
-        "-out", str(HERE / "ec-key-with-params.pem"), stderr=subprocess.DEVNULL)
+    run("openssl", "ecparam", "-name", "prime256v1", "-genkey",
+        "-out", str(HERE / "ec-key-with-params.pem"))
     run("openssl", "x509", "-in", str(tmp / "root.pem"), "-trustout", "-addtrust", "serverAuth",
         "-out", str(HERE / "root-trusted.pem"))
 
