@@ -203,8 +203,10 @@ Status CertificateParser::Parse() {
   if (!tbs.ok()) return Malformed();
   auto sigAlg = cert->ReadElement(der::kSequence);
   if (!sigAlg.ok()) return Error("x509: malformed signature algorithm");
+  // A signature with unused bits is no signature of any algorithm here, but
+  // the certificate stays readable (its signature check fails).
   auto sig = cert->ReadBitString();
-  if (!sig.ok() || sig->unusedBits != 0) return Error("x509: malformed signature");
+  if (!sig.ok()) return Error("x509: malformed signature");
   if (!cert->ExpectEnd().ok()) return Malformed();
   c_.tbs_ = tbs->full;
   c_.sigAlgDer_ = sigAlg->full;

@@ -120,7 +120,7 @@ class Certificate {
   // The complete outer signatureAlgorithm element (equal byte for byte to
   // the one inside the TBSCertificate).
   ByteView SignatureAlgorithmDer() const { return sigAlgDer_; }
-  // The signature BIT STRING's bytes (no unused bits).
+  // The signature BIT STRING's bytes after the unused-bits octet.
   ByteView Signature() const { return signature_; }
   const Name& Subject() const { return subject_; }
   const Name& Issuer() const { return issuer_; }
