@@ -7,7 +7,7 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOLVANTA
   -DOLVANTA_BUILD_BENCH=OFF >/dev/null
 cmake --build build/release -j"$(nproc)"
 shopt -s nullglob
-files=(examples/*)
+files=(examples/*.{cer,crt,pem,der,pfx,p12,p7b,p7c,key})
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/release/src/shell/olvanta ]; then
   exec build/release/src/shell/olvanta "${files[@]}"
 elif [ -x build/release/src/cli/olvanta-cli ]; then
