@@ -58,12 +58,18 @@ class Registry:
         error_prefix=None,
         password=None,
         facts=None,
+        without_password=None,
+        implementation_defined=None,
+        contains=(),
     ):
         """Writes data (bytes or str; None when a tool wrote the file already)
         and records the expectations. certs: DER encodings in the order a
         reader yields them; keys: private key objects in file order; fmt: the
         expected format ("PEM", "DER", "PKCS#7", "PKCS#12") when reading
-        succeeds; error/error_prefix: the expected error text when it fails."""
+        succeeds; error/error_prefix: the expected error text when it fails;
+        without_password: the error when a password-protected file is read
+        with the empty password; implementation_defined: why another reading
+        is also acceptable; contains: certificates inside a file that fails."""
         assert rel not in self.files, rel
         p = self.path(rel)
         if data is not None:
@@ -79,6 +85,9 @@ class Registry:
             error_prefix=error_prefix,
             password=password,
             facts=facts or {},
+            without_password=without_password,
+            implementation_defined=implementation_defined,
+            contains=list(contains),
         )
         return p
 

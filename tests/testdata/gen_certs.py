@@ -15,6 +15,7 @@ import der
 import x509build as xb
 from fixtures import (
     ERR_KEY_ENCODING,
+    ERR_PEM_CERT,
     ERR_PEM_KEY,
     ERR_UNRECOGNIZED,
     ERR_UNSUPPORTED_KEY,
@@ -126,6 +127,12 @@ def gen_chain(reg):
              "The leaf key (PKCS#1) first, then leaf, intermediate, root.",
              certs=[l, i, r], keys=[leaf_key], fmt="PEM")
 
+    other = xb.gen_ec("P-256")
+    reg.file("chain/keys-unrelated-then-leaf.pem",
+             "".join(xb.pem("PRIVATE KEY", xb.pkcs8_der(k)) for k in (other, leaf_key)),
+             "Two keys: an unrelated P-256 key, then the leaf key (only the second matches "
+             "the leaf).", keys=[other, leaf_key], fmt="PEM")
+
     leaf_path = reg.tmpfile("chain-leaf.pem", xb.cert_pem(l))
     text = run(["openssl", "x509", "-in", leaf_path, "-text"]).decode()
     reg.file("chain/leaf-with-text.pem", text, "openssl x509 -text output: the text dump, then "
@@ -196,9 +203,12 @@ def gen_ec(reg):
     comp = xb.certificate(subject=N("p256-compressed.example.test"), key=p256["leaf_key"],
                           issuer=p256["root"].subject, signer=p256["root"].key, serial=0x102,
                           spki=spki, extensions=[xb.basic_constraints(False)])
-    reg.pem_certs("ec/p256-leaf-compressed-point.pem", [comp],
-                  "Certificate for the P-256 leaf key with the public key as a compressed "
-                  "point (RFC 5480 allows it); same key identifier as p256-leaf.pem.")
+    reg.file("ec/p256-leaf-compressed-point.pem", xb.cert_pem(comp),
+             "Certificate for the P-256 leaf key with the public key as a compressed point.",
+             error_prefix=ERR_PEM_CERT, contains=[comp],
+             implementation_defined="RFC 5480 2.2 lets a reader refuse compressed points (this "
+             "one does); a reader that accepts them yields one certificate with the key "
+             "identifier of p256-leaf.pem.")
 
     text, k1, kpath = openssl_ec_key(reg, "secp256k1", "secp256k1.key")
     reg.file("ec/secp256k1-sec1.key", run(["openssl", "ec", "-in", kpath]).decode(),
@@ -473,7 +483,10 @@ def gen_sigalgs(reg):
                        issuer=rsa_ca.subject, signer=rsa_ca.key, alg="sha256-rsa", serial=0x5600,
                        extensions=[xb.basic_constraints(False)])
     reg.pem_certs("sigalgs/rsapss-public-key.pem", [c], "SHA256-RSA certificate whose public key "
-                  "is an id-RSASSA-PSS (1.2.840.113549.1.1.10) SubjectPublicKeyInfo.")
+                  "is an id-RSASSA-PSS (1.2.840.113549.1.1.10) SubjectPublicKeyInfo: key type "
+                  "Unknown, no key identifier.",
+                  implementation_defined="A reader may also describe an id-RSASSA-PSS key as "
+                  "RSA 2048-bit.")
 
     # ML-DSA.
     for lvl in ("44", "65", "87"):
@@ -882,13 +895,19 @@ def gen_complex(reg):
     for lvl in (1, 2, 3):
         parent = xb.make_ca(N(f"Deep Intermediate {lvl}"), E(), parent, serial=0xA600 + lvl)
         deep.append(parent.cert)
-    dl = xb.make_leaf(N("deep.example.test"), E(), parent, serial=0xA604, dns=["deep.example.test"])
+    dk = E()
+    dl = xb.make_leaf(N("deep.example.test"), dk, parent, serial=0xA604, dns=["deep.example.test"])
     deep.append(dl.cert)
     deep.reverse()  # leaf first
     reg.pem_certs(f"{cc}/deep-chain.pem", deep, "Leaf, intermediates 3, 2, 1, root: a complete "
                   "chain of 5.")
     reg.pem_certs(f"{cc}/deep-shuffled.pem", [deep[2], deep[4], deep[0], deep[3], deep[1]],
                   "The same five certificates shuffled (int 2, root, leaf, int 1, int 3).")
+    reg.file(f"{cc}/deep-two-intermediates-key.pem",
+             xb.cert_pem(deep[2]) + xb.pem("PRIVATE KEY", xb.pkcs8_der(dk)) + xb.cert_pem(deep[0])
+             + xb.cert_pem(deep[1]),
+             "Intermediate 2, the leaf key, the leaf, intermediate 3: certificates in block order.",
+             certs=[deep[2], deep[0], deep[1]], keys=[dk], fmt="PEM")
 
     # Chain ordering by display name.
     sk = E()
@@ -922,12 +941,15 @@ def gen_ext(reg):
     ca = xb.make_root(N("Olvanta Test Extensions CA"), xb.gen_ec("P-256"), serial=0xB000)
     reg.pem_certs("ext/ext-ca.pem", [ca.cert], "CA that issued the certificates here.")
 
-    def issue(rel, desc, exts, serial, subject=None, version=3, key=None, facts=None):
+    def issue(rel, desc, exts, serial, subject=None, version=3, key=None, facts=None, **kw):
         key = key or xb.gen_ec("P-256")
         c = xb.certificate(subject=subject or N(rel.split("/")[-1][:-4] + ".example.test"),
                            key=key, issuer=ca.subject, signer=ca.key, serial=serial,
                            extensions=exts, version=version)
-        reg.pem_certs(rel, [c], desc, facts=facts)
+        if kw:  # a certificate the reader refuses
+            reg.file(rel, xb.cert_pem(c), desc, contains=[c], **kw)
+        else:
+            reg.pem_certs(rel, [c], desc, facts=facts)
         return c
 
     k = xb.gen_rsa()
@@ -966,7 +988,7 @@ def gen_ext(reg):
           facts=dict(serialNumber="FE:" + ":".join(["EE"] * 19)))
     issue("ext/serial-nonminimal.pem", "Serial encoded 02 02 00 01 (not minimal, so not DER): "
           "a strict parser refuses the certificate.", [xb.basic_constraints(False)],
-          der.integer_raw(b"\x00\x01"))
+          der.integer_raw(b"\x00\x01"), error_prefix=ERR_PEM_CERT)
     issue("ext/aki-issuer-serial.pem", "Authority key identifier holding only issuer and serial, "
           "no keyIdentifier: AuthorityKeyID empty.",
           [xb.basic_constraints(False), xb.authority_key_id(None, ca.subject, 0xB000)], 0xB009,
@@ -984,9 +1006,10 @@ def gen_ext(reg):
                                ("dns", "san-other-names.example.test"))], 0xB00C,
           facts=dict(dnsNames=["san-other-names.example.test"]))
     issue("ext/duplicate-extension.pem", "Two subjectAltName extensions (RFC 5280 4.2 forbids "
-          "it): a parser may refuse the certificate.",
+          "it): refused.",
           [xb.subject_alt_name(("dns", "a.example.test")),
-           xb.subject_alt_name(("dns", "b.example.test"))], 0xB00D)
+           xb.subject_alt_name(("dns", "b.example.test"))], 0xB00D, error_prefix=ERR_PEM_CERT,
+          implementation_defined="A lenient reader may accept it and list a.example.test.")
     issue("ext/ski-long.pem", "Subject key identifier of 32 bytes (SHA-256 of the key).",
           [xb.basic_constraints(False), xb.subject_key_id(bytes(range(32)))], 0xB00E,
           facts=dict(subjectKeyId=":".join(f"{b:02X}" for b in range(32))))

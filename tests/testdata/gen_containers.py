@@ -17,6 +17,7 @@ from fixtures import (
     ERR_NO_P7_CERTS,
     ERR_NO_PEM,
     ERR_PASSWORD_INCORRECT,
+    ERR_PASSWORD_REQUIRED,
     ERR_PEM_CERT,
     ERR_PEM_PKCS7,
     ERR_UNRECOGNIZED,
@@ -73,9 +74,16 @@ def gen_pkcs12(reg, ch, ec, ed, sig):
     full = [leaf, inter, root]
 
     def ossl(rel, desc, args, password=PASS, certs=full, keys=(lk,), legacy_read=False,
-             check=True, **kw):
+             check=True, retry_until=None, **kw):
         out = reg.path(rel)
-        run(["openssl", "pkcs12", "-export", "-out", out, "-passout", f"pass:{password}", *args])
+        for _ in range(20):
+            run(["openssl", "pkcs12", "-export", "-out", out, "-passout", f"pass:{password}", *args])
+            if retry_until is None or retry_until(open(out, "rb").read()):
+                break
+        else:
+            raise RuntimeError(f"{rel}: no acceptable output")
+        if password and "-nomac" not in args:
+            kw.setdefault("without_password", ERR_PASSWORD_REQUIRED)
         if check:
             assert p12_cert_order(out, password, legacy_read) == list(certs), rel
         kw.setdefault("fmt", "PKCS#12" if not kw.get("error") and not kw.get("error_prefix") else None)
@@ -92,9 +100,9 @@ def gen_pkcs12(reg, ch, ec, ed, sig):
          "pbeWithSHAAnd3-KeyTripleDES-CBC, HMAC-SHA-1 MAC.", std + ["-legacy"], legacy_read=True)
     ossl("pkcs12/macalg-sha512.p12", "-macalg sha512 (HMAC-SHA-512 MAC).", std + ["-macalg", "sha512"])
     ossl("pkcs12/macalg-sha1.p12", "-macalg sha1 with PBES2/AES-256 encryption.", std + ["-macalg", "sha1"])
+    e384 = err_p12("MAC digest algorithm not supported: 2.16.840.1.101.3.4.2.2")
     ossl("pkcs12/macalg-sha384.p12", "-macalg sha384: a MAC digest that the reader does not "
-         "support.", std + ["-macalg", "sha384"],
-         error=err_p12("MAC digest algorithm not supported: 2.16.840.1.101.3.4.2.2"))
+         "support.", std + ["-macalg", "sha384"], error=e384, without_password=e384)
     ossl("pkcs12/aes128-certs-aes192-key.p12", "-certpbe AES-128-CBC -keypbe AES-192-CBC (PBES2).",
          std + ["-certpbe", "AES-128-CBC", "-keypbe", "AES-192-CBC"])
     ossl("pkcs12/descert.p12", "-descert: certificates under pbeWithSHAAnd3-KeyTripleDES-CBC, "
@@ -112,9 +120,12 @@ def gen_pkcs12(reg, ch, ec, ed, sig):
          "iteration count is omitted).", std + ["-noiter", "-nomaciter"])
     ossl("pkcs12/nomac-empty-pass.p12", "-nomac with the empty password: no MacData; opens "
          "without a password.", std + ["-nomac"], password="")
-    ossl("pkcs12/nomac-test-pass.p12", "-nomac, encrypted under \"test-pass\": with that password "
-         "it fails (no MAC); with none, decryption under the empty password fails.",
-         std + ["-nomac"], error=err_p12("no MAC in data"))
+    ossl("pkcs12/nomac-test-pass.p12", "-nomac, the key encrypted under \"test-pass\" (openssl "
+         "leaves the certificates unencrypted without a MAC): with that password it fails (no "
+         "MAC); with none, the key does not decrypt under the empty password (bad padding).",
+         std + ["-nomac"], error=err_p12("no MAC in data"),
+         without_password=err_p12("decryption error, incorrect padding"),
+         retry_until=lambda b: not p12.padding_ok(b, ""))
     ossl("pkcs12/nomac-noenc.p12", "-nomac -keypbe NONE -certpbe NONE: nothing encrypted, no MAC; "
          "opens without a password.", std + ["-nomac", "-keypbe", "NONE", "-certpbe", "NONE"],
          password="")
@@ -150,33 +161,36 @@ def gen_pkcs12(reg, ch, ec, ed, sig):
     data = open(d, "rb").read()
     reg.file("pkcs12/trailing-zero.p12", data + b"\x00\x00", "default.p12 followed by two zero "
              "bytes: recognised as PKCS#12, then refused.", password=PASS,
-             error=err_p12("trailing data found"))
+             error=err_p12("trailing data found"), without_password=err_p12("trailing data found"))
     reg.file("pkcs12/trailing-byte.p12", data + b"\x01", "default.p12 followed by one 0x01 "
-             "byte: not recognised.", password=PASS, error=ERR_UNRECOGNIZED)
+             "byte: not recognised.", password=PASS, error=ERR_UNRECOGNIZED,
+             without_password=ERR_UNRECOGNIZED)
     reg.file("pkcs12/indefinite-length.p12", der.to_indefinite(data), "default.p12 with its "
              "outer SEQUENCE re-encoded with an indefinite length (BER): not recognised.",
-             password=PASS, error=ERR_UNRECOGNIZED)
+             password=PASS, error=ERR_UNRECOGNIZED, without_password=ERR_UNRECOGNIZED)
     b64 = base64.encodebytes(data).decode()  # 76-column lines
     reg.file("pkcs12/default-base64.p12", b64, "Bare Base64 of default.p12 (76-column lines): "
              "read as PKCS#12 with the password, without the Base64 note.", certs=full, keys=[lk],
-             fmt="PKCS#12", password=PASS)
+             fmt="PKCS#12", password=PASS, without_password=ERR_PASSWORD_REQUIRED)
     tampered = bytearray(data)
     tampered[-40] ^= 0x01  # inside the MAC digest (the salt and count follow it)
     mac_digest = der.content(der.children(der.children(der.children(data)[2])[0])[1])
     assert bytes(tampered).find(mac_digest) == -1
     reg.file("pkcs12/corrupt-mac.p12", bytes(tampered), "default.p12 with one bit of the MAC "
              "digest flipped: every non-empty password is incorrect, the empty one asks for a "
-             "password.", password=PASS, error=ERR_PASSWORD_INCORRECT)
+             "password.", password=PASS, error=ERR_PASSWORD_INCORRECT,
+             without_password=ERR_PASSWORD_REQUIRED)
     signed = data.replace(der.oid(p12.OID_DATA), der.oid("1.2.840.113549.1.7.2"), 1)
     reg.file("pkcs12/signed-authsafe.p12", signed, "default.p12 with the outer content type "
              "changed to signedData (a public-key-integrity PFX): not recognised.",
-             password=PASS, error=ERR_UNRECOGNIZED)
+             password=PASS, error=ERR_UNRECOGNIZED, without_password=ERR_UNRECOGNIZED)
     v2 = der.seq(der.integer(2), *der.children(data)[1:])
     reg.file("pkcs12/version-2.p12", v2, "default.p12 with version 2 instead of 3: not "
-             "recognised.", password=PASS, error=ERR_UNRECOGNIZED)
+             "recognised.", password=PASS, error=ERR_UNRECOGNIZED,
+             without_password=ERR_UNRECOGNIZED)
     shutil.copy(d, reg.path("pkcs12/default.pfx"))
     reg.file("pkcs12/default.pfx", None, "default.p12 under a .pfx name.", certs=full, keys=[lk],
-             fmt="PKCS#12", password=PASS)
+             fmt="PKCS#12", password=PASS, without_password=ERR_PASSWORD_REQUIRED)
 
     # Hand-assembled files.
     kid = hashlib.sha1(leaf).digest()
@@ -194,6 +208,8 @@ def gen_pkcs12(reg, ch, ec, ed, sig):
 
     def asm(rel, desc, items, mac_fn=mac, password=PASS, certs=full, keys=(lk,), **kw):
         blob = p12.pfx(items, mac_fn)
+        if password and mac_fn is not None:
+            kw.setdefault("without_password", ERR_PASSWORD_REQUIRED)
         fmt = None if kw.get("error") or kw.get("error_prefix") else "PKCS#12"
         reg.file(rel, blob, desc, certs=certs if fmt else [], keys=keys if fmt else [], fmt=fmt,
                  password=password, **kw)
@@ -285,7 +301,8 @@ def gen_pkcs12(reg, ch, ec, ed, sig):
     reg.file("pkcs12/truststore-keytool.p12", None, "keytool -importcert trust store "
              "(-storetype PKCS12): root and intermediate as trusted-certificate entries, bags "
              "marked with 2.16.840.1.113894.746875.1.1; one authenticated-safe item.",
-             certs=order, fmt="PKCS#12", password=PASS, notes=[NOTE_CERTS_ONLY])
+             certs=order, fmt="PKCS#12", password=PASS, notes=[NOTE_CERTS_ONLY],
+             without_password=ERR_PASSWORD_REQUIRED)
     ks = reg.path("pkcs12/keystore-keytool.p12")
     run(["keytool", "-importkeystore", "-noprompt", "-srckeystore", d, "-srcstoretype", "PKCS12",
          "-srcstorepass", PASS, "-destkeystore", ks, "-deststoretype", "PKCS12",
@@ -293,7 +310,7 @@ def gen_pkcs12(reg, ch, ec, ed, sig):
     assert p12_cert_order(ks, PASS) == full
     reg.file("pkcs12/keystore-keytool.p12", None, "keytool -importkeystore of default.p12: one "
              "private-key entry with its chain, written by Java.", certs=full, keys=[lk],
-             fmt="PKCS#12", password=PASS)
+             fmt="PKCS#12", password=PASS, without_password=ERR_PASSWORD_REQUIRED)
 
 
 # --- pkcs7/ --------------------------------------------------------------------

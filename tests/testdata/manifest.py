@@ -167,6 +167,15 @@ def load_public(spki: bytes):
         return None
 
 
+def load_public_strict(spki: bytes):
+    """The public key, or None for algorithms the product does not describe
+    (an id-RSASSA-PSS key loads as RSA in pyca but is not an rsaEncryption key)."""
+    alg = dotted(der.children(der.children(spki)[0])[0])
+    if alg == "1.2.840.113549.1.1.10":
+        return None
+    return load_public(spki)
+
+
 def key_description(pub):
     if isinstance(pub, rsa.RSAPublicKey):
         return "RSA", pub.key_size, f"RSA {pub.key_size}-bit"
@@ -316,7 +325,7 @@ def serial_text(c: Cert) -> str:
 
 
 def reference(c: Cert):
-    pub = load_public(c.spki)
+    pub = load_public_strict(c.spki)
     self_signed = c.issuer == c.subject and pub is not None and verifies(c, pub)
     alg, bits, desc = key_description(pub)
     ext = ext_facts(c)
@@ -403,7 +412,7 @@ def build(reg):
     certs = {}  # id -> Cert
     order = []
     for rel in sorted(reg.files):
-        for d in reg.files[rel]["certs"]:
+        for d in reg.files[rel]["certs"] + reg.files[rel]["contains"]:
             i = hashlib.sha256(d).hexdigest()
             if i not in certs:
                 certs[i] = Cert(d)
@@ -417,12 +426,12 @@ def build(reg):
         for j in order:
             d = certs[j]
             if j != i and d.subject == c.issuer:
-                pub = load_public(d.spki)
+                pub = load_public_strict(d.spki)
                 if pub is not None and verifies(c, pub):
                     issuers.append(j)
         cert_out[i] = dict(
             files=[r for r in sorted(reg.files) if any(hashlib.sha256(x).hexdigest() == i
-                                                      for x in reg.files[r]["certs"])],
+                                                      for x in reg.files[r]["certs"] + reg.files[r]["contains"])],
             serialHex=der.content(c.serial_enc).hex(),
             version=c.version,
             extensions=c.ext_list,
@@ -457,6 +466,12 @@ def build(reg):
         entry = dict(description=r["desc"])
         if r["password"] is not None:
             entry["password"] = r["password"]
+        if r["without_password"] is not None:
+            entry["errorWithoutPassword"] = r["without_password"]
+        if r["implementation_defined"] is not None:
+            entry["implementationDefined"] = r["implementation_defined"]
+        if r["contains"]:
+            entry["contains"] = [hashlib.sha256(d).hexdigest() for d in r["contains"]]
         if r["fmt"]:
             entry.update(format=r["fmt"], certificates=ids, keys=kids, notes=r["notes"])
         else:

@@ -188,3 +188,41 @@ def pfx(items, mac=None) -> bytes:
     if mac is not None:
         parts.append(mac(auth_safe))
     return der.seq(*parts)
+
+
+def first_encryption(pfx_der: bytes):
+    """(AlgorithmIdentifier, ciphertext) of the first encrypted element a
+    reader meets: an encryptedData item or a shrouded key bag in a data item."""
+    _, auth_ci, *_ = der.children(pfx_der)
+    for item in der.children(der.content(der.content(der.children(auth_ci)[1]))):
+        oid, wrapped = der.children(item)
+        if oid == der.oid(OID_ENCRYPTED_DATA):
+            _, eci = der.children(der.children(wrapped)[0])
+            _, alg, ct = der.children(eci)
+            return alg, der.content(ct)
+        for bag in der.children(der.content(der.children(wrapped)[0])):
+            parts = der.children(bag)
+            if parts[0] == der.oid(OID_SHROUDED_KEY_BAG):
+                alg, ct = der.children(der.children(parts[1])[0])
+                return alg, der.content(ct)
+    return None
+
+
+def padding_ok(pfx_der: bytes, password: str) -> bool:
+    """Whether the first encrypted element (PBES2 with AES, as openssl writes
+    it) decrypts under password to valid PKCS#7 padding."""
+    alg, ct = first_encryption(pfx_der)
+    _, params = der.children(alg)
+    kdf_alg, enc_alg = der.children(params)
+    salt, iters, *rest = der.children(der.children(kdf_alg)[1])
+    prf = "sha1"
+    if rest:
+        prf = next(k for k, v in PRF.items() if der.oid(v) == der.children(rest[-1])[0])
+    cipher_oid, iv = der.children(enc_alg)
+    key_len = next(n for n, o in AES.items() if der.oid(o) == cipher_oid)
+    key = PBKDF2HMAC(getattr(hashes, prf.upper())(), key_len, der.content(salt),
+                     int.from_bytes(der.content(iters), "big")).derive(password.encode())
+    dec = Cipher(algorithms.AES(key), modes.CBC(der.content(iv))).decryptor()
+    plain = dec.update(ct) + dec.finalize()
+    n = plain[-1]
+    return 1 <= n <= 16 and plain[-n:] == bytes([n]) * n
