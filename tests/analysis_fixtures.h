@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "certs/json/json.h"
 #include "certs/keys/keys.h"
 #include "certs/read/parsed.h"
+#include "certs/read/read.h"
 #include "certs/x509/certificate.h"
+#include "certs/x509/identity.h"
 #include "test_support.h"
 
 namespace olvanta::testing {
@@ -76,6 +79,41 @@ inline const json::Value& Manifest() {
     return *v;
   }();
   return *m.Find("certificates");
+}
+
+// The shared fixtures of tests/testdata (generate.sh there): every file of
+// its manifest.json that reads successfully, parsed with its password, and
+// the distinct certificates and keys found in them by identifier.
+struct SharedFixtures {
+  json::Value manifest;
+  std::map<std::string, certs::CertPtr> certs;  // by CertificateID
+  std::map<std::string, certs::KeyPtr> keys;    // by KeyID
+};
+
+inline const SharedFixtures& Shared() {
+  static const SharedFixtures f = [] {
+    SharedFixtures s;
+    auto m = json::Value::Parse(ReadFileText(TestData("manifest.json")));
+    if (!m) std::abort();
+    s.manifest = *m;
+    for (const auto& [path, facts] : s.manifest.Find("files")->AsObject()) {
+      if (!facts.Find("format")) continue;  // a file that is expected to fail
+      const json::Value* pw = facts.Find("password");
+      Bytes data = ReadFileBytes(TestData(path));
+      auto parsed = certs::Parse(data, pw ? pw->AsString() : "");
+      if (!parsed) {
+        std::fprintf(stderr, "cannot read %s: %s\n", path.c_str(),
+                     parsed.error().Message().c_str());
+        std::abort();
+      }
+      for (const auto& c : parsed->certificates)
+        s.certs.emplace(certs::CertificateID(*c), c);
+      for (const auto& k : parsed->keys)
+        s.keys.emplace(certs::KeyID(k->Public()), k);
+    }
+    return s;
+  }();
+  return f;
 }
 
 }  // namespace olvanta::testing

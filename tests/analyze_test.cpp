@@ -10,6 +10,7 @@
 #include <set>
 
 #include "analysis_fixtures.h"
+#include "certs/read/read.h"
 #include "certs/report/report_json.h"
 #include "certs/x509/identity.h"
 
@@ -500,6 +501,185 @@ TEST(Chains, GenerationsOfAnIntermediate) {
   // The losing generation is an end of its own, a CA, so it comes last.
   EXPECT_EQ(a.chains[1].leafId, CertificateID(*Cert("gen2028")));
   EXPECT_EQ(a.chains[1].status, "complete");
+}
+
+// ---- Shared fixtures ---------------------------------------------------------
+
+// The file at `path` (under tests/testdata), read as the application reads
+// it, as an input named by its base name.
+Input sharedFile(const std::string& path) {
+  const json::Value* facts = testing::Shared().manifest.Find("files")->Find(path);
+  const json::Value* pw = facts ? facts->Find("password") : nullptr;
+  Bytes data = testing::ReadFileBytes(testing::TestData(path));
+  auto parsed = Parse(data, pw ? pw->AsString() : "");
+  if (!parsed) {
+    ADD_FAILURE() << path << ": " << parsed.error().Message();
+    return Input{path, std::make_shared<Parsed>()};
+  }
+  return Input{path.substr(path.rfind('/') + 1), std::make_shared<Parsed>(*parsed)};
+}
+
+// The identifier of the `i`-th certificate of the file at `path`.
+std::string idOf(const std::string& path, std::size_t i = 0) {
+  return testing::Shared()
+      .manifest.Find("files")
+      ->Find(path)
+      ->Find("certificates")
+      ->AsArray()[i]
+      .AsString();
+}
+
+std::vector<std::string> linkIds(const Chain& c) {
+  std::vector<std::string> out;
+  for (const ChainLink& l : c.links)
+    out.push_back(l.certificateId);
+  return out;
+}
+
+std::vector<std::string> statuses(const Analysis& a) {
+  std::vector<std::string> out;
+  for (const Chain& c : a.chains)
+    out.push_back(c.status);
+  return out;
+}
+
+Analysis runShared(std::initializer_list<const char*> paths) {
+  std::vector<Input> inputs;
+  for (const char* p : paths)
+    inputs.push_back(sharedFile(p));
+  return run(inputs);
+}
+
+TEST(SharedFixtures, CrossSignedAndGenerations) {
+  const std::string d = "chains-complex/";
+  Analysis a = runShared({"chains-complex/cross-all.pem"});
+  ASSERT_EQ(a.chains.size(), 2u);
+  EXPECT_EQ(linkIds(a.chains[0]),
+            (Lines{idOf(d + "cross-leaf.pem"), idOf(d + "cross-intermediate-by-a.pem"),
+                   idOf(d + "cross-root-a.pem")}));
+  EXPECT_EQ(linkIds(a.chains[1]),
+            (Lines{idOf(d + "cross-intermediate-by-b.pem"), idOf(d + "cross-root-b.pem")}));
+  EXPECT_EQ(statuses(a), (Lines{"complete", "complete"}));
+
+  Analysis g = runShared({"chains-complex/generations-all.pem"});
+  ASSERT_EQ(g.chains.size(), 2u);
+  EXPECT_EQ(g.chains[0].leafId, idOf(d + "generations-leaf.pem"));
+  EXPECT_EQ(g.chains[0].links[1].certificateId, idOf(d + "generations-int-2030.pem"));
+  EXPECT_EQ(g.chains[1].leafId, idOf(d + "generations-int-2028.pem"));
+}
+
+TEST(SharedFixtures, LoopsAndCycles) {
+  EXPECT_TRUE(runShared({"chains-complex/loop-pair.pem"}).chains.empty());
+  EXPECT_TRUE(runShared({"chains-complex/cycle-of-three.pem"}).chains.empty());
+  Analysis a = runShared({"chains-complex/loop-leaf.pem", "chains-complex/loop-pair.pem"});
+  ASSERT_EQ(a.chains.size(), 1u);
+  EXPECT_EQ(a.chains[0].links.size(), 3u);
+  EXPECT_EQ(a.chains[0].status, "root-not-provided");
+  EXPECT_EQ(countCode(a, "chain-to-intermediate"), 1);
+}
+
+TEST(SharedFixtures, IssuerChecks) {
+  for (const char* p : {"chains-complex/noca-chain.pem", "chains-complex/noca-false-chain.pem",
+                        "chains-complex/noca-selfsigned-chain.pem"}) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(countCode(runShared({p}), "issuer-not-ca"), 1);
+  }
+  Analysis s = runShared({"chains-complex/short-chain.pem"});
+  ASSERT_EQ(countCode(s, "issuer-expires-first"), 1);
+  for (const Finding& f : s.findings) {
+    if (f.code == "issuer-expires-first") {
+      EXPECT_EQ(f.detail.rfind("The chain stops being valid on 2026-12-31 UTC, before ", 0), 0u);
+    }
+  }
+  Analysis e = runShared({"chains-complex/expired-intermediate-chain.pem"});
+  EXPECT_EQ(countCode(e, "issuer-expires-first"), 0);
+  EXPECT_EQ(countCode(e, "expired"), 1);
+  Analysis o = runShared({"chains-complex/orphan-leaf.pem"});
+  EXPECT_EQ(statuses(o), (Lines{"issuer-missing"}));
+  EXPECT_NE(o.chains[0].summary.find("\"Absent Intermediate CA\""), std::string::npos);
+}
+
+TEST(SharedFixtures, DeepChainsOrderAndKeys) {
+  Analysis a = runShared({"chains-complex/deep-chain.pem"});
+  ASSERT_EQ(a.chains.size(), 1u);
+  EXPECT_EQ(a.chains[0].status, "complete");
+  EXPECT_EQ(a.chains[0].summary.rfind("Complete chain of 5 certificates up to the root ", 0), 0u);
+  EXPECT_EQ(countCode(a, "bundle-order"), 0);
+  EXPECT_EQ(countCode(runShared({"chains-complex/deep-shuffled.pem"}), "bundle-order"), 1);
+  Analysis k = runShared({"chains-complex/deep-two-intermediates-key.pem"});
+  EXPECT_EQ(statuses(k), (Lines{"root-not-provided"}));
+  EXPECT_EQ(k.chains[0].links.size(), 3u);
+  EXPECT_EQ(countCode(k, "key-match"), 1);
+  EXPECT_NE(k.chains[0].keyId, "");
+
+  Analysis s = runShared({"chains-complex/sort-alpha-ca.pem", "chains-complex/sort-beta.pem",
+                          "chains-complex/sort-alpha.pem"});
+  Lines names;
+  for (const Chain& c : s.chains)
+    names.push_back(c.name);
+  EXPECT_EQ(names, (Lines{"Alpha", "beta", "Alpha CA"}));
+
+  Analysis r = runShared({"chains-complex/renewed-old.pem", "chains-complex/renewed-new.pem",
+                          "chains-complex/renewed-root.pem", "chains-complex/renewed.key"});
+  ASSERT_EQ(r.keys.size(), 1u);
+  EXPECT_EQ(r.keys[0].certificateId, idOf("chains-complex/renewed-old.pem"));
+  ASSERT_EQ(r.chains.size(), 2u);
+  EXPECT_EQ(r.chains[0].keyId, r.keys[0].id);
+  EXPECT_EQ(r.chains[1].keyId, r.keys[0].id);
+}
+
+TEST(SharedFixtures, BundleOrderOfTheMainChain) {
+  struct {
+    const char* path;
+    int findings;
+  } cases[] = {
+      {"chain/bundle-leaf-first.pem", 0}, {"chain/bundle-root-first.pem", 1},
+      {"chain/bundle-shuffled.pem", 1},   {"chain/leaf-root.pem", 1},
+      {"chain/leaf-twice.pem", 1},        {"chain/root-twice.pem", 0},
+      {"pkcs7/chain-root-first.p7b", 0},  {"pkcs12/root-first.p12", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(countCode(runShared({c.path}), "bundle-order"), c.findings) << c.path;
+  Analysis lr = runShared({"chain/leaf-root.pem"});
+  EXPECT_EQ(lr.chains[0].status, "issuer-missing");
+}
+
+TEST(SharedFixtures, WeakKeysAndSignatures) {
+  Analysis w = runShared({"weak/weak-ca.pem", "weak/rsa1024.pem", "weak/rsa2047.pem",
+                          "weak/rsa2048.pem", "weak/rsa4096.pem"});
+  EXPECT_EQ(countCode(w, "weak-key"), 2);
+  Analysis e = runShared({"weak/expired-rsa1024-sha1.pem", "weak/weak-ca.pem"});
+  Lines got;
+  for (const Finding& f : e.findings)
+    if (f.certificateId == idOf("weak/expired-rsa1024-sha1.pem") &&
+        (f.code == "expired" || f.code == "weak-key" || f.code == "weak-signature"))
+      got.push_back(f.code +
+                    (f.code == "expired" ? " " + f.detail.substr(f.detail.find('(')) : ""));
+  EXPECT_EQ(got, (Lines{"expired (151 days ago).", "weak-key", "weak-signature"}));
+  EXPECT_EQ(countCode(runShared({"weak/mismatch-bundle.pem"}), "key-mismatch"), 1);
+
+  // A bad signature, a wrong generation and a key of another family all
+  // name the provided certificate; MD5 and DSA do not.
+  for (const auto& files : std::vector<std::vector<const char*>>{
+           {"sigalgs/sha256-rsa-badsig.pem", "sigalgs/rsa-ca.pem"},
+           {"sigalgs/wrong-key-bundle.pem"},
+           {"sigalgs/family-mismatch-leaf.pem", "sigalgs/ec-ca.pem"}}) {
+    std::vector<Input> inputs;
+    for (const char* p : files)
+      inputs.push_back(sharedFile(p));
+    Analysis a = run(inputs);
+    EXPECT_EQ(countCode(a, "signature-mismatch"), 1) << files[0];
+    EXPECT_EQ(a.chains[0].status, "issuer-missing") << files[0];
+  }
+  EXPECT_EQ(
+      countCode(runShared({"sigalgs/md5-rsa.pem", "sigalgs/rsa-ca.pem"}), "signature-mismatch"), 0);
+  Analysis enc =
+      runShared({"names/encoding-leaf-printable-issuer.pem", "names/encoding-ca-utf8.pem"});
+  EXPECT_EQ(countCode(enc, "signature-mismatch"), 0);
+  EXPECT_EQ(enc.chains[0].status, "issuer-missing");
+  Analysis ok =
+      runShared({"names/encoding-leaf-printable-issuer.pem", "names/encoding-ca-printable.pem"});
+  EXPECT_EQ(ok.chains[0].status, "complete");
 }
 
 // ---- Golden reports --------------------------------------------------------

@@ -401,3 +401,64 @@ TEST(Dates, Texts) {
 
 }  // namespace
 }  // namespace olvanta::certs
+
+namespace olvanta::certs {
+namespace {
+
+// Every certificate of the shared fixtures, described at their test instant,
+// against the expectations their generator computed with its own reference.
+TEST(SharedFixtures, DescriptionsMatchTheManifest) {
+  const auto& shared = testing::Shared();
+  const json::Value& all = *shared.manifest.Find("certificates");
+  ASSERT_GT(all.AsObject().size(), 100u);
+  const Instant now = *Instant::ParseRfc3339(shared.manifest.Find("testNow")->AsString());
+  const int64_t days = shared.manifest.Find("expiringSoonDays")->AsInt();
+  auto strings = [](const json::Value& v) {
+    std::vector<std::string> out;
+    for (const auto& e : v.AsArray())
+      out.push_back(e.AsString());
+    return out;
+  };
+  int checked = 0;
+  for (const auto& [id, facts] : all.AsObject()) {
+    const json::Value* e = facts.Find("expect");
+    if (!e) continue;
+    auto it = shared.certs.find(id);
+    if (it == shared.certs.end()) continue;  // only in files that are expected to fail
+    SCOPED_TRACE(facts.Find("files")->AsArray()[0].AsString());
+    ++checked;
+    CertificateInfo d = Describe(*it->second, now, days);
+    EXPECT_EQ(d.id, id);
+    EXPECT_EQ(d.subject, e->Find("subject")->AsString());
+    EXPECT_EQ(d.issuer, e->Find("issuer")->AsString());
+    EXPECT_EQ(d.subjectName, e->Find("subjectName")->AsString());
+    EXPECT_EQ(d.issuerName, e->Find("issuerName")->AsString());
+    EXPECT_EQ(d.serialNumber, e->Find("serialNumber")->AsString());
+    EXPECT_EQ(d.notBefore.Rfc3339(), e->Find("notBefore")->AsString());
+    EXPECT_EQ(d.notAfter.Rfc3339(), e->Find("notAfter")->AsString());
+    EXPECT_EQ(d.daysRemaining, e->Find("daysRemaining")->AsInt());
+    EXPECT_EQ(d.validity, e->Find("validity")->AsString());
+    EXPECT_EQ(d.signatureAlgorithm, e->Find("signatureAlgorithm")->AsString());
+    EXPECT_EQ(d.publicKeyAlgorithm, e->Find("publicKeyAlgorithm")->AsString());
+    EXPECT_EQ(d.keySize, e->Find("keySize")->AsInt());
+    EXPECT_EQ(d.keyDescription, e->Find("keyDescription")->AsString());
+    EXPECT_EQ(d.selfSigned, e->Find("selfSigned")->AsBool());
+    EXPECT_EQ(d.role, e->Find("role")->AsString());
+    EXPECT_EQ(d.isCA, e->Find("isCA")->AsBool());
+    EXPECT_EQ(d.keyUsage, strings(*e->Find("keyUsage")));
+    EXPECT_EQ(d.extKeyUsage, strings(*e->Find("extKeyUsage")));
+    EXPECT_EQ(d.dnsNames, strings(*e->Find("dnsNames")));
+    EXPECT_EQ(d.ipAddresses, strings(*e->Find("ipAddresses")));
+    EXPECT_EQ(d.emailAddresses, strings(*e->Find("emailAddresses")));
+    EXPECT_EQ(d.uris, strings(*e->Find("uris")));
+    EXPECT_EQ(d.subjectKeyId, e->Find("subjectKeyId")->AsString());
+    EXPECT_EQ(d.authorityKeyId, e->Find("authorityKeyId")->AsString());
+    EXPECT_EQ(d.sha1, e->Find("sha1")->AsString());
+    EXPECT_EQ(d.sha256, e->Find("sha256")->AsString());
+    EXPECT_EQ(KeyID(it->second->PublicKeyValue()), e->Find("keyId")->AsString());
+  }
+  EXPECT_GT(checked, 100);
+}
+
+}  // namespace
+}  // namespace olvanta::certs

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "analysis_fixtures.h"
 #include "certs/analysis/describe.h"
 #include "certs/x509/identity.h"
+#include "certs/x509/signature.h"
 
 namespace olvanta::certs {
 namespace {
@@ -176,6 +178,46 @@ TEST(KeyFor, FirstMatchingKey) {
   Set u = NewSet({File("k.pem", Certs({"ec-leaf", "ed-self"}), {Key("ed"), Key("ec-leaf")})});
   EXPECT_EQ(KeyFor(u, *u.certs[0]), u.keys[1]);
   EXPECT_EQ(KeyFor(u, *u.certs[1]), u.keys[0]);
+}
+
+}  // namespace
+}  // namespace olvanta::certs
+
+namespace olvanta::certs {
+namespace {
+
+// signedBy over every pair of shared fixtures, against the generator's list
+// of verifying issuers; and key descriptions and matches of its keys.
+TEST(SharedFixtures, SignedByAndKeyMatches) {
+  const auto& shared = testing::Shared();
+  const json::Value& all = *shared.manifest.Find("certificates");
+  for (const auto& [id, cert] : shared.certs) {
+    const json::Value* facts = all.Find(id);
+    ASSERT_NE(facts, nullptr) << id;
+    std::set<std::string> want;
+    if (const json::Value* s = facts->Find("signedBy"))
+      for (const auto& e : s->AsArray())
+        if (shared.certs.count(e.AsString())) want.insert(e.AsString());
+    std::set<std::string> got;
+    for (const auto& [otherId, other] :
+         shared.certs)  // the manifest leaves out the certificate itself
+      if (otherId != id && signedBy(*cert, *other)) got.insert(otherId);
+    EXPECT_EQ(signedBy(*cert, *cert), IsSelfSigned(*cert));
+    EXPECT_EQ(got, want) << facts->Find("files")->AsArray()[0].AsString();
+  }
+  for (const auto& [keyId, facts] : shared.manifest.Find("keys")->AsObject()) {
+    auto it = shared.keys.find(keyId);
+    if (it == shared.keys.end()) continue;
+    SCOPED_TRACE(facts.Find("files")->AsArray()[0].AsString());
+    const PublicKey pub = it->second->Public();
+    EXPECT_EQ(KeyDescription(pub).description, facts.Find("description")->AsString());
+    std::set<std::string> want, got;
+    for (const auto& e : facts.Find("matchesCertificates")->AsArray())
+      if (shared.certs.count(e.AsString())) want.insert(e.AsString());
+    for (const auto& [id, cert] : shared.certs)
+      if (SamePublicKey(pub, cert->PublicKeyValue())) got.insert(id);
+    EXPECT_EQ(got, want);
+  }
 }
 
 }  // namespace
