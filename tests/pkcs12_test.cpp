@@ -691,6 +691,17 @@ TEST(Pkcs12Mac, Pbmac1KeyLengthBounds) {
   EXPECT_EQ(absent.error().Message(), "pkcs12: PBMAC1 requires an explicit key length");
 }
 
+// A crafted iteration count must not keep the reader busy for hours.
+TEST(Pkcs12Mac, HugeIterationCountIsRefusedAtOnce) {
+  Bytes msg = H("0b0c0d0e0f");
+  auto pw = EncodePkcs12Password("test-password");
+  Bytes der = Pbmac1MacData(Bytes(32, 0), 32, int64_t{1} << 40);
+  auto r = VerifyPkcs12Mac(ReadMac(der), pw->bmp.view(), pw->utf8.view(), msg);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().Message(),
+            "pkcs12: iteration count 1099511627776 is above the supported 2000000");
+}
+
 // The views point into `der`.
 AlgorithmIdentifier ReadAlg(const Bytes& der) {
   der::Reader r(der);

@@ -39,8 +39,16 @@ Result<der::Reader> ParamsSequence(const AlgorithmIdentifier& alg) {
   return seq;
 }
 
+// Real files use a few thousand iterations (OpenSSL 2048, Java 10000) and at
+// most some hundred thousand; a crafted count in the billions would keep the
+// reader busy for hours, so counts above this bound are refused.
+constexpr int64_t kMaxIterations = 2'000'000;
+
 Result<std::uint64_t> IterationCount(int64_t n) {
   if (n < 1) return Pkcs12Error("iteration count must be at least 1");
+  if (n > kMaxIterations)
+    return Pkcs12Error("iteration count " + std::to_string(n) + " is above the supported " +
+                       std::to_string(kMaxIterations));
   return static_cast<std::uint64_t>(n);
 }
 
