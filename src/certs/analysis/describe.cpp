@@ -248,7 +248,11 @@ std::string IPText(ByteView ip) {
   };
   if (ip.empty()) return "<nil>";
   if (ip.size() == 4) return dotted(ip);
-  if (ip.size() != 16) return "?" + HexLower(ip);
+  if (ip.size() != 16) {
+    std::string odd = "?";  // built in two steps: g++ 12 -O3 warns falsely on "?" + text
+    odd += HexLower(ip);
+    return odd;
+  }
   static constexpr std::uint8_t kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
   if (std::equal(ip.begin(), ip.begin() + 12, kMapped)) return dotted(ip.subspan(12));
   unsigned g[8];
