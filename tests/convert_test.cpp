@@ -341,6 +341,26 @@ TEST(Convert, KeyIsTheMatchingOne) {
   EXPECT_EQ(Text(*pem), ReadFileText(TestData("convert/rsa/leaf.pkcs8.pem")));
 }
 
+// A key and chain read from a PKCS#12 file (written by openssl) convert
+// like any other: back into a PFX under a new password, and into PKCS#8.
+TEST(Convert, FromAPkcs12Source) {
+  using olvanta::testing::LoadInput;
+  const Set set = NewSet({LoadInput(TestData("app/chain.pfx"), "test-pass")});
+  ASSERT_EQ(set.certs.size(), 2u);
+  ASSERT_EQ(set.keys.size(), 1u);
+  const std::string leaf = IdOf(set, "app/leaf.pem");
+  auto key = Convert(set, leaf, "key-pem", "");
+  ASSERT_TRUE(key.ok());
+  EXPECT_EQ(Text(*key), ReadFileText(TestData("app/leaf.key")));
+  auto pfx = Convert(set, leaf, "pfx", "another password");
+  ASSERT_TRUE(pfx.ok());
+  auto chain = DecodePkcs12Chain(*pfx, "another password");
+  ASSERT_TRUE(chain.ok()) << chain.error().Message();
+  EXPECT_EQ(ToBytes(chain->certificate->Der()), CertDer("app/leaf.pem"));
+  ASSERT_EQ(chain->caCertificates.size(), 1u);
+  EXPECT_EQ(ToBytes(chain->caCertificates[0]->Der()), CertDer("app/root.pem"));
+}
+
 // A subject name with line breaks stays on its comment line: the output
 // holds exactly the one certificate, for our reader and for Python's.
 TEST(Convert, NameCannotBreakOutOfItsCommentLine) {

@@ -116,8 +116,12 @@ Result<Bytes> Convert(const Set& set, std::string_view id, std::string_view targ
   }
   // "key-pem" and "pem-chain-key": the key first, so that its error wins.
   OLV_ASSIGN_OR_RETURN(std::string keyText, encodeKeyPEM(*key));
+  // One allocation, so that no stray copy of the key text is left behind in
+  // memory released by a reallocation.
+  const std::string chainText = target == "pem-chain-key" ? encodeCertsPEM(chain) : "";
   Bytes out;
-  if (target == "pem-chain-key") Append(out, AsBytes(encodeCertsPEM(chain)));
+  out.reserve(chainText.size() + keyText.size());
+  Append(out, AsBytes(chainText));
   Append(out, AsBytes(keyText));
   SecureWipe(keyText);
   return out;
