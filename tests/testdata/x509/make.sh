@@ -3,7 +3,7 @@
 #
 #   keys/   private keys made by Python `cryptography` and `openssl genpkey`,
 #           with OpenSSL's re-encodings of each (the references the key tests
-#           compare against): <k>.p8.der (openssl pkey -outform DER),
+#           compare against): <k>.p8.der (openssl pkcs8 -topk8 -nocrypt),
 #           <k>.trad.der (PKCS#1 / SEC 1), <k>.spki.der (openssl pkey -pubout).
 #   certs/  certificates with fixed dates made by Python `cryptography`
 #           (one self-signed certificate per signature algorithm, an RSA root
@@ -242,7 +242,7 @@ openssl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:1024 -out ke
 openssl genpkey -paramfile keys/dsa.param -out keys/dsa.pem 2>/dev/null
 rm keys/dsa.param
 for k in rsa2048 rsa3072 p224 p256 p384 p521 ed25519 secp256k1; do
-  openssl pkey -in keys/$k.pem -outform DER -out keys/$k.p8.der
+  openssl pkcs8 -topk8 -nocrypt -in keys/$k.pem -outform DER -out keys/$k.p8.der
   openssl pkey -in keys/$k.pem -pubout -outform DER -out keys/$k.spki.der
 done
 openssl rsa -in keys/rsa2048.pem -traditional -outform DER -out keys/rsa2048.trad.der 2>/dev/null
@@ -253,7 +253,7 @@ openssl ec -in keys/p256.pem -no_public -outform DER -out keys/p256.nopub.der 2>
 openssl ec -in keys/p256.pem -param_enc explicit -outform DER -out keys/p256.explicit.der 2>/dev/null
 openssl ec -in keys/p384.pem -conv_form compressed -outform DER -out keys/p384.compressed.der 2>/dev/null
 for k in x25519 x448 ed448 rsapss dsa mldsa44; do
-  openssl pkey -in keys/$k.pem -outform DER -out keys/$k.p8.der 2>/dev/null ||
+  openssl pkcs8 -topk8 -nocrypt -in keys/$k.pem -outform DER -out keys/$k.p8.der 2>/dev/null ||
     openssl base64 -d -in <(grep -v -- ----- keys/$k.pem) -out keys/$k.p8.der
 done
 
@@ -297,3 +297,24 @@ view() {  # view <label> <file> [der]
   done
 ) >openssl_view.tsv
 echo "wrote $(wc -l <openssl_view.tsv) certificate views"
+
+# OpenSSL's view of the unencrypted private keys of the external corpus: path
+# and the SHA-256 of the SubjectPublicKeyInfo that `openssl pkey -pubout`
+# writes for it (empty when OpenSSL cannot read the key).
+(
+  cd "$EXT/pyca-cryptography-vectors"
+  for f in asymmetric/PKCS8/{ec_private_key,ecc_private_with_rfc5915_ext,nodompar_private.pkcs8,private,rsa_pss_2048,rsa_pss_2048_hash,rsa_pss_2048_hash_mask,rsa_pss_2048_hash_mask_diff,rsa_pss_2048_hash_mask_salt,unenc-dsa-pkcs8,unenc-rsa-pkcs8,withdompar_private.pkcs8,ec_oid_not_in_reg_private_2.pkcs8,bad-oid-dsa-key}.pem \
+    asymmetric/DER_Serialization/{dsa.1024,ec_private_key,testrsa,unenc-dsa-pkcs8,unenc-rsa-pkcs8}.der \
+    asymmetric/PEM_Serialization/{dsa_4096,ec_private_key,rsa-bad-1025-q-is-2}.pem \
+    asymmetric/Traditional_OpenSSL_Serialization/{dsa.1024,testrsa}.pem \
+    asymmetric/{Ed25519/ed25519,Ed448/ed448,X25519/x25519,X448/x448}-pkcs8.{der,pem} \
+    _newer-upstream/asymmetric/EC/{ec-missing-curve,explicit_parameters_private_key,secp256r1-explicit-seed,secp256r1-explicit-no-seed}.pem \
+    _newer-upstream/asymmetric/PKCS8/{ec-inconsistent-curve,ec-invalid-private-scalar}.pem; do
+    form=PEM
+    case $f in *.der) form=DER ;; esac
+    spki=$(openssl pkey -inform $form -in "$f" -pubout -outform DER 2>/dev/null | sha256sum | cut -d' ' -f1) || spki=
+    [ "$spki" = "$(printf '' | sha256sum | cut -d' ' -f1)" ] && spki=
+    printf '%s\t%s\n' "$f" "$spki"
+  done
+) >openssl_keys.tsv
+echo "wrote $(wc -l <openssl_keys.tsv) key views"
