@@ -15,6 +15,7 @@
 namespace olvanta::certs {
 namespace {
 
+using olvanta::testing::HavePythonCryptography;
 using olvanta::testing::HaveTool;
 using olvanta::testing::PoolOf;
 using olvanta::testing::ReadFileBytes;
@@ -235,7 +236,7 @@ TEST_P(ChainConversion, PemChainIsStrictAndLeafFirst) {
   const std::string prefix = GetParam();
   EXPECT_EQ(comments, (std::vector<std::string>{prefix + ".example.test",
                                                 prefix + " Intermediate CA", prefix + " Root CA"}));
-  if (!HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+  if (!HavePythonCryptography()) GTEST_SKIP() << "python3 with cryptography missing";
   std::vector<std::string> expected;
   for (const Bytes& der : chainDer())
     expected.push_back(HexLower(der));
@@ -374,7 +375,7 @@ TEST(Convert, NameCannotBreakOutOfItsCommentLine) {
   const auto blocks = codec::FindPemBlocks(*pem);
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_EQ(blocks[0].data, CertDer("convert/odd/newline.pem"));
-  if (!HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+  if (!HavePythonCryptography()) GTEST_SKIP() << "python3 with cryptography missing";
   EXPECT_EQ(PythonPemCertificates(text).size(), 1u);
 }
 

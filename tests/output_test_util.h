@@ -96,6 +96,12 @@ inline bool HaveTool(const std::string& program) {
   return RunCommand({"sh", "-c", "command -v " + program}).exitCode == 0;
 }
 
+// True when python3 runs and imports the cryptography package.
+inline bool HavePythonCryptography() {
+  static const bool have = RunCommand({"python3", "-c", "import cryptography"}).exitCode == 0;
+  return have;
+}
+
 // One fixture file read and parsed as the application does it.
 inline certs::Input LoadInput(const std::string& path, std::string_view password = "") {
   auto parsed = certs::Parse(ReadFileBytes(path), password);

@@ -18,6 +18,7 @@
 namespace olvanta::certs {
 namespace {
 
+using olvanta::testing::HavePythonCryptography;
 using olvanta::testing::HaveTool;
 using olvanta::testing::ReadFileBytes;
 using olvanta::testing::RunCommand;
@@ -350,7 +351,7 @@ TEST_P(Pkcs12Interop, Keytool) {
 }
 
 TEST_P(Pkcs12Interop, PythonCryptography) {
-  if (!HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+  if (!HavePythonCryptography()) GTEST_SKIP() << "python3 with cryptography missing";
   auto r = RunCommand(
       {"python3", "-c",
        "import sys\n"
