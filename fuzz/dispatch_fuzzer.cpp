@@ -1,0 +1,110 @@
+// The page's calls into App through the JSON bridge: a fuzzed sequence of up
+// to eight calls, each "Method\n[arguments JSON]", separated by the file
+// separator, runs against a fresh App in the fixtures folder. In the
+// arguments "@f0".."@f9" stand for the identifier of the n-th loaded file and
+// "@c0".."@c9" for that of the n-th certificate, so that Unlock, RemoveFile
+// and Convert reach real files. The fake shell answers open dialogs with a
+// few fixtures and save dialogs by cancelling or with a fresh path in a
+// private temporary folder (removed again after each call).
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+#include "app/bridge.h"
+#include "certs/json/json.h"
+#include "fuzz_support.h"
+
+using namespace olvanta;
+
+namespace {
+
+class FakeShell : public shell::Context {
+ public:
+  explicit FakeShell(std::string dir) : dir_(std::move(dir)) {}
+  Result<std::vector<std::string>> OpenMultipleFiles(const shell::OpenDialogOptions&) override {
+    return std::vector<std::string>{"chain/leaf.pem", "chain/leaf.key", "pkcs12/default.p12"};
+  }
+  Result<std::string> SaveFile(const shell::SaveDialogOptions& o) override {
+    if (++calls_ % 2) return std::string();  // cancelled
+    return dir_ + "/" + std::to_string(calls_) + "-" + App::safeBase(o.defaultFilename);
+  }
+
+ private:
+  using App = app::App;
+  std::string dir_;
+  int calls_ = 0;
+};
+
+std::string& TempDir() {
+  static std::string dir = [] {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "olvanta-fuzz-XXXXXX").string();
+    FUZZ_CHECK(mkdtemp(tmpl.data()) != nullptr);
+    return tmpl;
+  }();
+  return dir;
+}
+
+// Replaces "@fN" and "@cN" by the identifiers of the current state.
+std::string Substitute(std::string args, const json::Value& state) {
+  for (std::size_t at = args.find('@'); at != std::string::npos && at + 2 < args.size() + 0;
+       at = args.find('@', at + 1)) {
+    char kind = args[at + 1], digit = at + 2 < args.size() ? args[at + 2] : 'x';
+    if ((kind != 'f' && kind != 'c') || digit < '0' || digit > '9') continue;
+    const json::Value* list = kind == 'f' ? state.Find("files") : nullptr;
+    if (kind == 'c') {
+      const json::Value* a = state.Find("analysis");
+      list = a ? a->Find("certificates") : nullptr;
+    }
+    std::string id = "000000000000000000000000";
+    std::size_t n = static_cast<std::size_t>(digit - '0');
+    if (list && list->IsArray() && n < list->AsArray().size()) {
+      const json::Value* v = list->AsArray()[n].Find("id");
+      if (v && v->IsString()) id = v->AsString();
+    }
+    args.replace(at, 3, id);
+  }
+  return args;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FUZZ_CHECK(chdir(OLVANTA_TESTDATA_DIR) == 0);
+  (void)TempDir();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::atomic<std::uint8_t> counter{0};
+  app::App a([] { return Instant::FromUnix(1780272000); },
+             [&counter](std::size_t n) -> Result<Bytes> { return Bytes(n, ++counter); });
+  FakeShell shell(TempDir());
+  a.startup(&shell, {});
+
+  std::size_t calls = 0;
+  fuzz::ForEachPart(fuzz::View(data, size), 8, [&](ByteView part) {
+    std::string_view text = AsChars(part);
+    std::size_t nl = text.find('\n');
+    std::string method(text.substr(0, nl));
+    std::string args = nl == std::string_view::npos ? "" : std::string(text.substr(nl + 1));
+    auto state = json::Value::Parse(*app::Dispatch(a, "State", "[]"));
+    FUZZ_CHECK(state.ok() && state->IsObject());
+    args = Substitute(std::move(args), *state);
+    auto answer = app::Dispatch(a, method, std::move(args));
+    if (answer.ok()) {
+      auto v = json::Value::Parse(*answer);
+      FUZZ_CHECK(v.ok() && v->IsObject());
+    } else {
+      FUZZ_CHECK(!answer.error().Message().empty());
+    }
+    ++calls;
+  });
+  // Whatever was saved goes again; nothing else is in the folder.
+  for (const auto& e : std::filesystem::directory_iterator(TempDir())) {
+    std::error_code ec;
+    std::filesystem::remove(e.path(), ec);
+  }
+  return 0;
+}
