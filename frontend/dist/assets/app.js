@@ -608,16 +608,11 @@ function certRow(label, value, mono) {
   return `<tr><th scope="row">${label}</th><td>${cell}</td></tr>`;
 }
 
-export function certHtml(cert) {
+// A certificate entry without its detail table. The page draws entries this
+// way and adds the table when an entry is first opened (certTableHtml), so a
+// workspace of thousands of certificates draws at once.
+export function certEntryHtml(cert) {
   const tone = validityTone(cert.validity);
-  const rows = [];
-  for (const [label, field, mono, format] of CERT_ROWS) {
-    let value = cert[field];
-    if (format) value = format(value);
-    if (value === undefined || value === null) continue;
-    if (Array.isArray(value) ? value.length === 0 : String(value) === '') continue;
-    rows.push(certRow(label, value, mono));
-  }
   return (
     `<details class="cert" id="cert-${escapeHtml(cert.id)}">` +
     '<summary>' +
@@ -628,9 +623,31 @@ export function certHtml(cert) {
     '</span>' +
     `<span class="pill ${tone}">${escapeHtml(validityPhrase(cert.validity, cert.daysRemaining))}</span>` +
     '</summary>' +
-    `<table><tbody>${rows.join('')}</tbody></table>` +
     '</details>'
   );
+}
+
+// The detail table of a certificate entry.
+export function certTableHtml(cert) {
+  const rows = [];
+  for (const [label, field, mono, format] of CERT_ROWS) {
+    let value = cert[field];
+    if (format) value = format(value);
+    if (value === undefined || value === null) continue;
+    if (Array.isArray(value) ? value.length === 0 : String(value) === '') continue;
+    rows.push(certRow(label, value, mono));
+  }
+  return `<table><tbody>${rows.join('')}</tbody></table>`;
+}
+
+// The complete entry, as it stands once opened.
+export function certHtml(cert) {
+  return certEntryHtml(cert).replace(/<\/details>$/, `${certTableHtml(cert)}</details>`);
+}
+
+// The markup of several entries of one list, each drawn by `html`.
+export function itemsHtml(items, html) {
+  return items.map(html).join('');
 }
 
 export function certificatesHtml(certificates) {
@@ -746,12 +763,17 @@ export function createBridge(win) {
 
 const FLASH_MS = 1200;
 const COPIED_MS = 1200;
+// Long lists are drawn in slices: the first one with the rest of the page, the
+// others one per frame after it, so that a large workspace shows at once.
+const FIRST_SLICE = 24;
+const SLICE = 150;
 
 export function startPage(win, doc) {
   const bridge = createBridge(win);
   const callBackend = (method, ...args) => bridge.call(method, ...args);
   const page = { view: null, busy: false, convertLeaf: '' };
   const timers = new WeakMap();
+  const slices = { pending: [], scheduled: false, certificates: new Map() };
 
   doc.getElementById('app').innerHTML = skeletonHtml();
   const $ = (id) => doc.getElementById(id);
@@ -794,9 +816,58 @@ export function startPage(win, doc) {
     render();
   }
 
+  // Draws the first slice of `items` into `element` now and queues the rest.
+  function drawList(element, items, html) {
+    element.innerHTML = itemsHtml(items.slice(0, FIRST_SLICE), html);
+    if (items.length > FIRST_SLICE) {
+      slices.pending.push({ element, items, html, next: FIRST_SLICE });
+      scheduleSlice();
+    }
+  }
+
+  function appendSlice(job, end) {
+    const template = doc.createElement('template');
+    template.innerHTML = itemsHtml(job.items.slice(job.next, end), job.html);
+    job.element.append(template.content);
+    job.next = end;
+  }
+
+  // One slice per frame, after that frame has been drawn.
+  function scheduleSlice() {
+    if (slices.scheduled) return;
+    slices.scheduled = true;
+    const next = () =>
+      win.setTimeout(() => {
+        slices.scheduled = false;
+        const job = slices.pending[0];
+        if (!job) return;
+        appendSlice(job, Math.min(job.next + SLICE, job.items.length));
+        if (job.next >= job.items.length) slices.pending.shift();
+        if (slices.pending.length > 0) scheduleSlice();
+      }, 0);
+    if (typeof win.requestAnimationFrame === 'function') win.requestAnimationFrame(next);
+    else next();
+  }
+
+  // Draws every queued slice now.
+  function finishSlices() {
+    for (const job of slices.pending) appendSlice(job, job.items.length);
+    slices.pending = [];
+  }
+
+  // Adds the detail table to a certificate entry that does not have it yet.
+  function fillCertificate(entry) {
+    const cert = slices.certificates.get(entry.id);
+    if (!cert || entry.querySelector(':scope > table')) return;
+    const template = doc.createElement('template');
+    template.innerHTML = certTableHtml(cert);
+    entry.append(template.content);
+  }
+
   function render() {
     const view = page.view;
     if (!view) return;
+    slices.pending = [];
     const files = list(view.files);
     const loaded = files.length > 0;
     $('empty').hidden = loaded;
@@ -827,13 +898,17 @@ export function startPage(win, doc) {
 
     const findings = list(analysis.findings);
     $('finding-count').textContent = plural(findings.length, 'finding');
-    $('findings').innerHTML = findingsHtml(findings);
+    if (findings.length === 0) $('findings').innerHTML = findingsHtml(findings);
+    else drawList($('findings'), findings, findingHtml);
 
-    $('chains').innerHTML = chainsHtml(analysis.chains);
+    const chains = list(analysis.chains);
+    if (chains.length === 0) $('chains').innerHTML = chainsHtml(chains);
+    else drawList($('chains'), chains, chainHtml);
 
     const certificates = list(analysis.certificates);
     $('cert-count').textContent = plural(certificates.length, 'certificate');
-    $('certificates').innerHTML = certificatesHtml(certificates);
+    slices.certificates = new Map(certificates.map((cert) => [`cert-${cert.id}`, cert]));
+    drawList($('certificates'), certificates, certEntryHtml);
 
     const keys = list(analysis.keys);
     $('keys-panel').hidden = keys.length === 0;
@@ -959,8 +1034,10 @@ export function startPage(win, doc) {
   }
 
   function showCertificate(id) {
+    finishSlices();
     const entry = doc.getElementById(`cert-${id}`);
     if (!entry) return;
+    fillCertificate(entry);
     entry.open = true;
     entry.scrollIntoView({ behavior: reducedMotion() ? 'auto' : 'smooth', block: 'start' });
     entry.classList.add('flash');
@@ -982,6 +1059,8 @@ export function startPage(win, doc) {
   }
 
   function onClick(event) {
+    const summary = event.target instanceof Element ? event.target.closest('details.cert > summary') : null;
+    if (summary) fillCertificate(summary.parentElement);
     const button = event.target instanceof Element ? event.target.closest('button') : null;
     if (!button) return;
     if (button.classList.contains('remove')) {
@@ -1041,6 +1120,16 @@ export function startPage(win, doc) {
     unlock(form);
   });
   doc.addEventListener('click', onClick);
+  // An entry opened some other way than by its summary gets its table too.
+  doc.addEventListener(
+    'toggle',
+    (event) => {
+      if (event.target instanceof Element && event.target.matches('details.cert') && event.target.open) {
+        fillCertificate(event.target);
+      }
+    },
+    true,
+  );
   // The shell takes dropped files itself; the web view must never open them.
   doc.addEventListener('dragover', (event) => {
     event.preventDefault();

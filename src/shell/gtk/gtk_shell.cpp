@@ -27,6 +27,7 @@ constexpr const char* kScheme = "app";
 constexpr const char* kOrigin = "app://localhost/";
 constexpr const char* kStartPage = "app://localhost/index.html";
 constexpr const char* kStartupCaption = "Olvanta could not start";
+constexpr const char* kNoDisplay = "The window cannot be opened: no display is available";
 
 template <class T>
 struct GObjectUnref {
@@ -184,8 +185,13 @@ void ServeEmbedded(WebKitURISchemeRequest* request, gpointer) {
       g_memory_input_stream_new_from_data(file->data, static_cast<gssize>(file->size), nullptr));
   GPtr<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(file->size)));
-  webkit_uri_scheme_response_set_content_type(response.get(), MimeTypeFor(path));
+  const char* type = MimeTypeFor(path);
+  webkit_uri_scheme_response_set_content_type(response.get(), type);
   webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+  // The same type as a header, so that the page's fetch sees it too.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes it
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
@@ -288,8 +294,9 @@ gboolean OnClipboard(WebKitUserContentManager*, JSCValue* value, WebKitScriptMes
   return TRUE;
 }
 
-void OnDrop(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
-            guint time, gpointer user) {
+// GTK_DEST_DEFAULT_ALL asks for the data and finishes the drag itself.
+void OnDrop(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
+            gpointer user) {
   auto* desktop = static_cast<Desktop*>(user);
   gchar** uris = gtk_selection_data_get_uris(data);
   json::Value paths = json::Value::Array();
@@ -298,46 +305,39 @@ void OnDrop(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* d
     if (path) paths.Push(std::string(path.get()));
   }
   g_strfreev(uris);
-  gtk_drag_finish(context, TRUE, FALSE, time);
   if (paths.AsArray().empty()) return;
   RunScript(desktop->view, "window.olvantaDrop && window.olvantaDrop(" +
                                json::Serialize(paths, json::Style::kCompact) + ")");
 }
 
+// WebDriver sessions drive the one existing view; they never open another.
 GtkWidget* CreateAutomationView(WebKitAutomationSession*, gpointer data) {
   return GTK_WIDGET(static_cast<Desktop*>(data)->view);
 }
 
 void OnAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "Olvanta");
+  webkit_application_info_set_version(info, 1, 0, 1);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(CreateAutomationView), data);
 }
 
-}  // namespace
-
-int RunDesktop(int argc, char** argv, const DesktopOptions& options) {
-  std::vector<std::string> files(argv + 1, argv + argc);
-  if (!gtk_init_check(&argc, &argv)) {
-    std::fprintf(stderr, "%s: cannot open a display\n", kStartupCaption);
-    return 1;
-  }
-  Status runtime = app::checkRuntime(
+Status CheckWebKitRuntime() {
+  return app::checkRuntime(
       [] {
         return Result<std::string>(std::to_string(webkit_get_major_version()) + "." +
                                    std::to_string(webkit_get_minor_version()) + "." +
                                    std::to_string(webkit_get_micro_version()));
       },
       app::WebKitGtkRequirement());
-  if (!runtime.ok()) {
-    ShowStartupError(runtime.error().Message());
-    return 0;
-  }
+}
 
-  auto desktop = std::make_unique<Desktop>();
-  desktop->files = std::move(files);
-  const GdkRGBA background{13 / 255.0, 19 / 255.0, 29 / 255.0, 1.0};
-
+// The window: title, size, minimum size and the page's background colour,
+// so nothing white shows before the page is drawn.
+GtkWidget* NewWindow() {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  desktop->window = window;
   gtk_window_set_title(GTK_WINDOW(window), "Olvanta");
   gtk_window_set_default_size(GTK_WINDOW(window), 1380, 900);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
@@ -345,32 +345,34 @@ int RunDesktop(int argc, char** argv, const DesktopOptions& options) {
   geometry.min_width = 1000;
   geometry.min_height = 660;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
-  {
-    GPtr<GtkCssProvider> css(gtk_css_provider_new());
-    gtk_css_provider_load_from_data(css.get(), "window { background-color: #0D131D; }", -1,
-                                    nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(window),
-                                   GTK_STYLE_PROVIDER(css.get()),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  }
+  GPtr<GtkCssProvider> css(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(css.get(), "window { background-color: #0D131D; }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window),
+                                 GTK_STYLE_PROVIDER(css.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  return window;
+}
 
+// The web view on the app:// scheme, with the page's two message handlers.
+WebKitWebView* NewWebView(Desktop* desktop, bool allowAutomation) {
   WebKitWebContext* web = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(web, kScheme, ServeEmbedded, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
+  // Secure, so the page is a secure context; CORS-enabled, since module
+  // scripts are fetched in CORS mode, also from the page's own origin.
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-  // Module scripts are fetched in CORS mode, also from the page's own origin.
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
-  if (options.allowAutomation) {
+  if (allowAutomation) {
     webkit_web_context_set_automation_allowed(web, TRUE);
-    g_signal_connect(web, "automation-started", G_CALLBACK(OnAutomationStarted), desktop.get());
+    g_signal_connect(web, "automation-started", G_CALLBACK(OnAutomationStarted), desktop);
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-with-reply-received::olvanta", G_CALLBACK(OnCall),
-                   desktop.get());
+                   desktop);
   g_signal_connect(content, "script-message-with-reply-received::clipboard",
-                   G_CALLBACK(OnClipboard), desktop.get());
+                   G_CALLBACK(OnClipboard), desktop);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "olvanta",
                                                                          nullptr);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "clipboard",
@@ -378,9 +380,9 @@ int RunDesktop(int argc, char** argv, const DesktopOptions& options) {
 
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
-                   "is-controlled-by-automation", options.allowAutomation ? TRUE : FALSE, nullptr));
+                   "is-controlled-by-automation", allowAutomation, nullptr));
   g_object_unref(content);
-  desktop->view = view;
+  const GdkRGBA background{13 / 255.0, 19 / 255.0, 29 / 255.0, 1.0};
   webkit_web_view_set_background_color(view, &background);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -390,19 +392,53 @@ int RunDesktop(int argc, char** argv, const DesktopOptions& options) {
                    G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                   WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
                    nullptr);
+  return view;
+}
+
+}  // namespace
+
+int RunDesktop(int argc, char** argv, const DesktopOptions& options) {
+  // Every argument is a file to load. WebKitWebDriver passes the session's
+  // "args" unchanged and reaches the program through WEBKIT_INSPECTOR_SERVER
+  // in the environment; "--automation", which some driver set-ups add for
+  // their browsers, is not a file there.
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i)
+    if (!(options.allowAutomation && std::strcmp(argv[i], "--automation") == 0))
+      files.emplace_back(argv[i]);
+
+  Status runtime = CheckWebKitRuntime();
+  if (!gtk_init_check(&argc, &argv)) {
+    // Without a display there is no box to show the error in.
+    std::fprintf(stderr, "%s: %s\n", kStartupCaption,
+                 runtime.ok() ? kNoDisplay : runtime.error().Message().c_str());
+    return 1;
+  }
+  if (!runtime.ok()) {
+    ShowStartupError(runtime.error().Message());
+    return 0;
+  }
+
+  auto desktop = std::make_unique<Desktop>();
+  desktop->files = std::move(files);
+  desktop->window = NewWindow();
+  desktop->view = NewWebView(desktop.get(), options.allowAutomation);
+  // A page's request to close (or a WebDriver session's) closes the window.
+  g_signal_connect_swapped(desktop->view, "close", G_CALLBACK(gtk_widget_destroy), desktop->window);
 
   // Files dropped anywhere on the window go to the page, never to the web view.
-  gtk_drag_dest_unset(GTK_WIDGET(view));
+  gtk_drag_dest_unset(GTK_WIDGET(desktop->view));
   static GtkTargetEntry kUriList{const_cast<gchar*>("text/uri-list"), 0, 0};
-  gtk_drag_dest_set(window, GTK_DEST_DEFAULT_ALL, &kUriList, 1, GDK_ACTION_COPY);
-  g_signal_connect(window, "drag-data-received", G_CALLBACK(OnDrop), desktop.get());
+  gtk_drag_dest_set(desktop->window, GTK_DEST_DEFAULT_ALL, &kUriList, 1, GDK_ACTION_COPY);
+  g_signal_connect(desktop->window, "drag-data-received", G_CALLBACK(OnDrop), desktop.get());
 
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  desktop->ctx = std::make_unique<GtkContext>(GTK_WINDOW(window));
-  webkit_web_view_load_uri(view, kStartPage);
-  gtk_widget_show_all(window);
+  gtk_container_add(GTK_CONTAINER(desktop->window), GTK_WIDGET(desktop->view));
+  desktop->ctx = std::make_unique<GtkContext>(GTK_WINDOW(desktop->window));
+  webkit_web_view_load_uri(desktop->view, kStartPage);
+  gtk_widget_show_all(desktop->window);
 
-  // The start-up hook runs beside the page's first calls.
+  // The start-up hook runs beside the page's first calls. Files it takes in
+  // after the page's first State reach the page through a refresh.
   std::thread([d = desktop.get()] {
     d->app.startup(d->ctx.get(), d->files);
     g_main_context_invoke(

@@ -1,0 +1,751 @@
+// End-to-end tests of the desktop program in its real web view, driven
+// through WebKitWebDriver under Xvfb. run.sh sets up the display, the driver
+// and the files, then runs this file:
+//
+//   DRIVER_URL  the driver's address          BINARY  olvanta-automation
+//   DRIVER_PID  the driver's process id       FILES   folder of fixtures.py
+//   OUT         folder for saved copies       SHOTS   folder for screenshots
+//   DRAG_SOURCE the drag_source helper
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import assert from 'node:assert/strict';
+
+import { Session, sleep } from './webdriver.mjs';
+
+const env = process.env;
+const FILES = env.FILES;
+const OUT = env.OUT;
+const SHOTS = env.SHOTS;
+const file = (name) => path.join(FILES, name);
+const PFX_PASSWORD = 'olvanta-example';
+
+// --- the X side: dialogs, drags, clipboard
+
+function xdotool(...args) {
+  // Its X errors about windows that closed meanwhile are of no interest.
+  return execFileSync('xdotool', args.map(String), { timeout: 10_000, stdio: ['ignore', 'pipe', 'ignore'] })
+    .toString()
+    .trim();
+}
+
+async function waitForWindow(title, timeoutMs = 10_000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      const ids = xdotool('search', '--onlyvisible', '--name', `^${title}$`).split('\n');
+      if (ids[0]) return ids[ids.length - 1];
+    } catch {
+      // not there yet
+    }
+    if (Date.now() > end) throw new Error(`no window "${title}"`);
+    await sleep(100);
+  }
+}
+
+async function windowGone(id, timeoutMs = 10_000) {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    let visible = [];
+    try {
+      visible = xdotool('search', '--onlyvisible', '--name', '.').split('\n');
+    } catch {
+      // no window matched
+    }
+    if (!visible.includes(id)) return;
+    await sleep(100);
+  }
+  throw new Error(`window ${id} stayed open`);
+}
+
+// Focuses a GTK file dialog and types into it one character at a time.
+async function focusDialog(title) {
+  const id = await waitForWindow(title);
+  await sleep(400); // let the dialog realise its widgets and take the focus
+  xdotool('windowfocus', '--sync', id);
+  await sleep(100);
+  return id;
+}
+
+function typeText(text) {
+  xdotool('type', '--delay', '40', text);
+}
+
+// The open dialog: the location field (Ctrl+L), the path, Return.
+async function answerOpenDialog(filePath) {
+  const id = await focusDialog('Open certificate files');
+  xdotool('key', 'ctrl+l');
+  await sleep(200);
+  typeText(filePath);
+  await sleep(200);
+  xdotool('key', 'Return');
+  await windowGone(id);
+}
+
+// The save dialog: keeps the proposed name and puts `folder` in front of it.
+async function answerSaveDialog(title, folder) {
+  const id = await focusDialog(title);
+  xdotool('key', 'Home');
+  typeText(folder.endsWith('/') ? folder : folder + '/');
+  await sleep(200);
+  xdotool('key', 'Return');
+  await windowGone(id);
+}
+
+async function cancelDialog(title) {
+  const id = await focusDialog(title);
+  xdotool('key', 'Escape');
+  await windowGone(id);
+}
+
+// Drags `paths` from a small X drag source (drag_source.c) onto the window.
+async function dragFiles(paths, to = { x: 700, y: 500 }) {
+  const from = { x: 1540, y: 50 };
+  const helper = spawn(env.DRAG_SOURCE, [from.x - 50, from.y - 50, ...paths], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  let output = '';
+  helper.stdout.on('data', (d) => (output += d));
+  try {
+    const end = Date.now() + 10_000;
+    while (!output.includes('ready')) {
+      if (Date.now() > end) throw new Error('the drag source did not start');
+      await sleep(50);
+    }
+    xdotool('mousemove', from.x, from.y);
+    await sleep(100);
+    xdotool('mousedown', '1');
+    const steps = 20;
+    for (let i = 1; i <= steps; i++) {
+      const x = Math.round(from.x + ((to.x - from.x) * i) / steps);
+      const y = Math.round(from.y + ((to.y - from.y) * i) / steps);
+      xdotool('mousemove', x, y);
+      await sleep(25);
+    }
+    await sleep(300);
+    xdotool('mouseup', '1');
+    while (!output.includes('dropped')) {
+      if (Date.now() > end) throw new Error('the drop did not finish');
+      await sleep(50);
+    }
+  } finally {
+    helper.kill();
+  }
+}
+
+function clipboard() {
+  return execFileSync('xclip', ['-o', '-selection', 'clipboard'], { timeout: 5_000 }).toString();
+}
+
+// --- the page
+
+const state = (s) =>
+  s.exec(`
+    const text = (sel) => { const e = document.querySelector(sel); return e ? e.textContent : null; };
+    const shown = (id) => { const e = document.getElementById(id); return !!e && !e.hidden; };
+    return {
+      empty: shown('empty'), loaded: shown('loaded'),
+      notice: shown('notice') ? text('#notice') : '',
+      noticeClass: document.getElementById('notice').className,
+      status: text('#status'),
+      files: [...document.querySelectorAll('#files li.file')].map((li) => ({
+        name: li.querySelector('strong').textContent,
+        subtitle: li.querySelector('.file-name .muted').textContent,
+        state: li.classList[1],
+        error: (li.querySelector('.field-error') || {}).textContent || '',
+      })),
+      verdict: text('#verdict h2'),
+      findings: [...document.querySelectorAll('#findings .finding strong')].map((e) => e.textContent),
+      chains: [...document.querySelectorAll('#chains .chain')].map((c) => ({
+        name: c.querySelector('h3').textContent,
+        summaryClass: c.querySelector('.chain-head p').className,
+        links: [...c.querySelectorAll('.chain-links li')].map((li) => li.textContent),
+      })),
+      certs: document.querySelectorAll('#certificates details.cert').length,
+      location: location.href,
+    };`);
+
+const waitForFiles = (s, n, what = `${n} files`) =>
+  s.waitFor(
+    'return document.querySelectorAll("#files li.file").length === arguments[0] && document.getElementById("status").textContent === "Ready";',
+    what,
+    15_000,
+    n,
+  );
+
+const waitReady = (s) =>
+  s.waitFor('return document.getElementById("status").textContent === "Ready" && !document.body.classList.contains("busy");', 'the page to be idle');
+
+// Answers the epoch milliseconds at which the program's process started.
+function processStart(driverPid) {
+  const ticks = 100; // USER_HZ on Linux
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue;
+    }
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    if (Number(fields[1]) !== driverPid || !stat.includes('(olvanta-automat')) continue;
+    const uptime = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]);
+    const startedAgo = uptime - Number(fields[19]) / ticks;
+    return Date.now() - startedAgo * 1000;
+  }
+  return null;
+}
+
+// --- a tiny runner
+
+const results = [];
+const measures = [];
+let current = null; // the session of the running test
+
+// After a failure: no file dialog and no convert dialog stays open, so the
+// next test starts from a usable window.
+async function tidyUp() {
+  for (const title of ['Open certificate files', 'Save converted copy', 'Save report']) {
+    try {
+      const id = xdotool('search', '--onlyvisible', '--name', `^${title}$`).split('\n')[0];
+      if (id) {
+        xdotool('windowfocus', '--sync', id);
+        xdotool('key', 'Escape');
+      }
+    } catch {
+      // no such dialog
+    }
+  }
+  if (current) {
+    await sleep(300);
+    await current
+      .exec('const d = document.getElementById("convert-dialog"); if (d && d.open) d.close(); return true;')
+      .catch(() => {});
+  }
+}
+
+async function test(name, body) {
+  const t0 = Date.now();
+  try {
+    await body();
+    results.push({ name, ok: true });
+    console.log(`ok    ${name} (${Date.now() - t0} ms)`);
+  } catch (err) {
+    results.push({ name, ok: false });
+    console.log(`FAIL  ${name}\n      ${String(err && err.stack ? err.stack : err).split('\n').slice(0, 4).join('\n      ')}`);
+    await tidyUp();
+  }
+}
+
+async function withSession(args, body) {
+  const s = await Session.start(env.DRIVER_URL, env.BINARY, args);
+  current = s;
+  try {
+    await s.waitFor('return document.getElementById("status") !== null && window.olvantaRefresh !== undefined;', 'the page');
+    await body(s);
+  } finally {
+    await s.close();
+  }
+}
+
+const textIn = (s, css) => s.text(css);
+
+// --- session 1: an empty start, then the dialog, a drop, keys, PFX, convert, report
+
+async function emptyStart() {
+  const t0 = Date.now();
+  const s = await Session.start(env.DRIVER_URL, env.BINARY, []);
+  const started = processStart(Number(env.DRIVER_PID)) ?? t0;
+  current = s;
+  try {
+    await test('start-up: window, empty state, first paint', async () => {
+      const paint = await s.waitFor(
+        `const p = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
+         return p && document.getElementById('empty') ? performance.timeOrigin + p.startTime : 0;`,
+        'the first paint',
+      );
+      measures.push(['process start to first paint', paint - started, 600]);
+      await s.waitFor('return document.getElementById("empty") && !document.getElementById("empty").hidden && document.getElementById("status").textContent === "Ready";', 'empty state');
+      const st = await state(s);
+      assert.equal(st.empty, true);
+      assert.equal(st.loaded, false);
+      assert.equal(await s.exec('return document.title'), 'Olvanta');
+      assert.equal(st.location, 'app://localhost/index.html');
+      const rect = await s.cmd('GET', '/window/rect');
+      assert.deepEqual([rect.width, rect.height], [1380, 900]);
+      assert.equal(
+        await s.exec('return getComputedStyle(document.body).backgroundColor'),
+        'rgb(13, 19, 29)',
+      );
+      await s.screenshot(path.join(SHOTS, 'empty-state.png'));
+    });
+
+    await test('window: minimum size 1000×660', async () => {
+      await s.cmd('POST', '/window/rect', { width: 700, height: 400 });
+      const small = await s.cmd('GET', '/window/rect');
+      assert.ok(small.width >= 1000 && small.height >= 660, JSON.stringify(small));
+      await s.cmd('POST', '/window/rect', { width: 1380, height: 900 });
+    });
+
+    await test('page origin: module script, same-origin fetch, CSP blocks inline script, navigation refused', async () => {
+      const r = await s.execAsync(`
+        const done = arguments[arguments.length - 1];
+        (async () => {
+          const css = await fetch('/assets/app.css');
+          const missing = await fetch('/assets/none.js').then((x) => x.status, () => 'refused');
+          const violations = [];
+          document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));
+          const el = document.createElement('script');
+          el.textContent = 'window.__inlineRan = true';
+          document.head.appendChild(el);
+          let other = 'refused';
+          try { other = (await fetch('https://example.com/')).status; } catch {}
+          await new Promise((r) => setTimeout(r, 100));
+          const opened = window.open('https://example.com/');
+          done({ css: css.status, type: css.headers.get('content-type'), missing, inline: window.__inlineRan === true,
+                 violations, other, opened: opened === null ? null : 'window',
+                 module: document.querySelector('script[type=module]').src });
+        })();`);
+      assert.equal(r.css, 200);
+      assert.match(r.type, /^text\/css/);
+      assert.notEqual(r.missing, 200);
+      assert.equal(r.inline, false, 'inline script must not run');
+      assert.ok(r.violations.includes('script-src-elem'), r.violations.join());
+      assert.ok(r.violations.includes('connect-src'), r.violations.join());
+      assert.equal(r.other, 'refused');
+      assert.equal(r.module, 'app://localhost/assets/app.js');
+      await s.exec('location.href = "https://example.com/"; return true;');
+      await sleep(500);
+      assert.equal(await s.exec('return location.href'), 'app://localhost/index.html');
+      const handles = await s.cmd('GET', '/window/handles');
+      assert.equal(handles.length, 1);
+    });
+
+    await test('open through the dialog', async () => {
+      await s.click('#open-empty');
+      await answerOpenDialog(file('www.example.test.crt'));
+      await waitForFiles(s, 1);
+      const st = await state(s);
+      assert.deepEqual(st.files.map((f) => [f.name, f.subtitle]), [['www.example.test.crt', 'PEM · 1 certificate']]);
+      assert.equal(st.notice, '');
+    });
+
+    await test('the open dialog cancelled still redraws the view', async () => {
+      await s.click('#add');
+      await cancelDialog('Open certificate files');
+      await waitReady(s);
+      assert.equal((await state(s)).files.length, 1);
+    });
+
+    await test('a real drop of three files (one unsupported)', async () => {
+      await dragFiles([file('example-issuing-ca.der'), file('example-root-ca.crt'), file('notes.txt')]);
+      await waitForFiles(s, 3);
+      const st = await state(s);
+      assert.equal(st.location, 'app://localhost/index.html', 'the web view must not open a dropped file');
+      assert.deepEqual(st.files.map((f) => f.name), ['www.example.test.crt', 'example-issuing-ca.der', 'example-root-ca.crt']);
+      assert.equal(st.notice, 'Skipped: notes.txt: unsupported file type');
+      assert.equal(st.noticeClass, 'notice error');
+      assert.equal(st.chains.length, 1);
+      assert.equal(st.chains[0].summaryClass, 'ok-text');
+      assert.equal(st.chains[0].links.length, 3);
+      await s.exec('window.scrollTo(0, 0); return true;');
+      await s.screenshot(path.join(SHOTS, 'workspace-complete-chain.png'));
+    });
+
+    await test('accessibility: axe-core finds no serious or critical violations', async () => {
+      const require = createRequire(import.meta.url);
+      const axe = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+      await s.exec(`${axe}\nreturn typeof axe;`);
+      for (const view of ['workspace', 'convert dialog']) {
+        if (view === 'convert dialog') await s.click('#chains button.convert');
+        const found = await s.execAsync(`
+          const done = arguments[arguments.length - 1];
+          axe.run(document, { resultTypes: ['violations'] }).then(
+            (r) => done(r.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+                       .map((v) => v.id + ': ' + v.help + ' (' + v.nodes.length + ')')),
+            (e) => done(['axe failed: ' + e]));`);
+        assert.deepEqual(found, [], `${view}: ${found.join('; ')}`);
+      }
+      await s.click('#convert-cancel');
+    });
+
+    await test('convert dialog: without the key the key targets are disabled', async () => {
+      await s.click('#chains button.convert');
+      const d = await convertDialog(s);
+      assert.equal(d.open, true);
+      assert.equal(d.subtitle, 'www.example.test — chain of 3 certificates, no matching private key loaded.');
+      assert.deepEqual(d.disabled, ['pfx', 'pem-chain-key', 'key-pem']);
+      assert.equal(d.checked, 'pem-chain');
+      for (const t of d.options.filter((o) => o.disabled)) assert.ok(t.detail.endsWith(' Requires the matching private key.'), t.detail);
+      for (const t of d.options.filter((o) => !o.disabled)) assert.ok(!t.detail.includes('Requires'), t.detail);
+      await s.exec('document.getElementById("convert-dialog").focus(); return true;');
+      await s.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'k', actions: [{ type: 'keyDown', value: '\uE00C' }, { type: 'keyUp', value: '\uE00C' }] }] });
+      await s.waitFor('return !document.getElementById("convert-dialog").open;', 'Escape to close the dialog');
+    });
+
+    await test('a private key file: the chain has its key', async () => {
+      await s.exec('window.olvantaDrop(arguments[0]); return true;', [file('www.example.test.key')]);
+      await waitForFiles(s, 4);
+      const keys = await s.exec('return [...document.querySelectorAll("#keys .key-row")].map((k) => k.textContent)');
+      assert.equal(keys.length, 1);
+      assert.match(keys[0], /^Matches/);
+      assert.match(keys[0], /belongs to www\.example\.test$/);
+      assert.equal(await s.exec('return document.querySelector("#chains .chain-links .pill.ok").textContent'), 'key');
+    });
+
+    await test('a PFX file: a wrong and then the right password', async () => {
+      await s.exec('window.olvantaDrop(arguments[0]); return true;', [file('client-alice.pfx')]);
+      await waitForFiles(s, 5);
+      let st = await state(s);
+      assert.equal(st.files[0].name, 'client-alice.pfx', 'a file waiting for its password comes first');
+      assert.equal(st.files[0].subtitle, 'Password protected');
+      await s.type('form.unlock input', 'wrong password');
+      await s.click('form.unlock button');
+      await waitReady(s);
+      st = await state(s);
+      assert.equal(st.files[0].state, 'password');
+      assert.notEqual(st.files[0].error, '', 'the wrong password leaves its message under the form');
+      assert.equal(st.notice, '');
+      assert.equal(await s.exec('return document.activeElement === document.querySelector("form.unlock input")'), true);
+      assert.equal(await s.exec('return document.querySelector("form.unlock input").value'), '');
+      await s.type('form.unlock input', PFX_PASSWORD);
+      await s.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'k', actions: [{ type: 'keyDown', value: '\uE007' }, { type: 'keyUp', value: '\uE007' }] }] });
+      await s.waitFor('return document.querySelector("form.unlock") === null && document.getElementById("status").textContent === "Ready";', 'the unlock');
+      st = await state(s);
+      const pfx = st.files.find((f) => f.name === 'client-alice.pfx');
+      assert.deepEqual([pfx.state, pfx.subtitle], ['ready', 'PKCS#12 · 2 certificates · 1 key']);
+      assert.equal(st.chains.length, 2);
+    });
+
+    await test('convert dialog: option rules and a saved PFX that openssl opens', async () => {
+      await openConvertFor(s, 'www.example.test');
+      let d = await convertDialog(s);
+      assert.equal(d.subtitle, 'www.example.test — chain of 3 certificates, matching private key loaded.');
+      assert.deepEqual(d.disabled, []);
+      assert.deepEqual(d.options.map((o) => o.target), ['pem-chain', 'der', 'p7b', 'pfx', 'pem-chain-key', 'key-pem']);
+      assert.deepEqual([d.pfxShown, d.cautionShown], [false, false]);
+      for (const [target, pfx, caution] of [
+        ['key-pem', false, true],
+        ['pfx', true, false],
+        ['pem-chain-key', false, true],
+        ['der', false, false],
+        ['pfx', true, false],
+      ]) {
+        await s.click(`#targets input[value="${target}"]`);
+        d = await convertDialog(s);
+        assert.deepEqual([d.checked, d.pfxShown, d.cautionShown], [target, pfx, caution], target);
+      }
+      await s.screenshot(path.join(SHOTS, 'convert-dialog.png'));
+
+      const trySave = async (password, confirm) => {
+        await s.exec('document.getElementById("pfx-password").value = ""; document.getElementById("pfx-confirm").value = ""; return true;');
+        await s.type('#pfx-password', password);
+        await s.type('#pfx-confirm', confirm);
+        await s.click('#convert-save');
+        await sleep(150);
+        return convertDialog(s);
+      };
+      d = await trySave('abc', 'abc');
+      assert.equal(d.error, 'Use at least 8 characters.');
+      assert.deepEqual([d.password, d.confirm, d.status], ['abc', 'abc', 'Ready'], 'no backend call, both fields kept');
+      d = await trySave('1234567', '1234567');
+      assert.equal(d.error, 'Use at least 8 characters.');
+      // Eight code points in 16 UTF-16 units. WebDriver cannot type
+      // characters outside the Basic Multilingual Plane, so they are set.
+      const astral = '\u{1F512}'.repeat(8);
+      await s.exec(`for (const [id, v] of [['pfx-password', arguments[0]], ['pfx-confirm', arguments[0] + 'x']]) {
+        const f = document.getElementById(id); f.value = v; f.dispatchEvent(new Event('input', { bubbles: true })); }
+        document.getElementById('convert-save').click(); return true;`, astral);
+      await sleep(150);
+      d = await convertDialog(s);
+      assert.equal(d.error, 'The passwords do not match.', 'eight code points pass the length rule');
+      await s.click('#targets input[value="der"]');
+      assert.equal((await convertDialog(s)).error, '', 'a new choice empties the error line');
+      await s.click('#targets input[value="pfx"]');
+
+      // Cancelling the save dialog keeps the convert dialog, with empty fields.
+      d = await trySaveThenDialog(s, 'New pfx pass 1', () => cancelDialog('Save converted copy'));
+      assert.deepEqual([d.open, d.password, d.confirm, d.notice], [true, '', '', '']);
+
+      const password = 'New pfx pass 1';
+      d = await trySaveThenDialog(s, password, () => answerSaveDialog('Save converted copy', OUT));
+      assert.equal(d.open, false);
+      assert.equal(d.notice, 'Saved www.example.test.pfx. The original files were not changed.');
+      const saved = path.join(OUT, 'www.example.test.pfx');
+      const info = execFileSync('openssl', ['pkcs12', '-info', '-nodes', '-in', saved, '-passin', `pass:${password}`], {
+        stdio: ['ignore', 'pipe', 'pipe'],
+      }).toString();
+      assert.match(info, /subject=.*CN ?= ?www\.example\.test/);
+      assert.match(info, /subject=.*CN ?= ?Example Issuing CA/);
+      assert.match(info, /BEGIN PRIVATE KEY/);
+
+      // The same name again: the writer refuses, the dialog stays open.
+      await openConvertFor(s, 'www.example.test');
+      await s.click('#targets input[value="pfx"]');
+      d = await trySaveThenDialog(s, password, () => answerSaveDialog('Save converted copy', OUT));
+      assert.equal(d.open, true);
+      assert.equal(d.error, 'A file with this name already exists. Choose a new file name; existing files are never replaced');
+      await s.click('#convert-cancel');
+    });
+
+    await test('convert: a PEM chain with its key and the key alone', async () => {
+      for (const [target, name, marker] of [
+        ['pem-chain-key', 'www.example.test-chain-with-key.pem', /BEGIN PRIVATE KEY[\s\S]*|BEGIN CERTIFICATE/],
+        ['key-pem', 'www.example.test.key', /BEGIN PRIVATE KEY/],
+      ]) {
+        await openConvertFor(s, 'www.example.test');
+        await s.click(`#targets input[value="${target}"]`);
+        await s.click('#convert-save');
+        await answerSaveDialog('Save converted copy', OUT);
+        await waitReady(s);
+        const d = await convertDialog(s);
+        assert.equal(d.notice, `Saved ${name}. The original files were not changed.`, `${target}: ${d.error}`);
+        assert.match(readFileSync(path.join(OUT, name), 'utf8'), marker);
+      }
+    });
+
+    await test('report: saved under its default name, and the notice', async () => {
+      await s.click('#report-html');
+      await answerSaveDialog('Save report', OUT);
+      await waitReady(s);
+      const st = await state(s);
+      const m = /^Saved (certificate-report-\d{4}-\d{2}-\d{2}\.html)\. It contains no private keys or passwords\.$/.exec(st.notice);
+      assert.ok(m, st.notice);
+      assert.equal(st.noticeClass, 'notice ok');
+      const report = readFileSync(path.join(OUT, m[1]), 'utf8');
+      assert.match(report, /^<!doctype html>/i);
+      assert.ok(!report.includes('PRIVATE KEY'));
+      // A cancelled report save keeps the notice.
+      await s.click('#report-json');
+      await cancelDialog('Save report');
+      await waitReady(s);
+      assert.equal((await state(s)).notice, st.notice);
+    });
+
+    await test('Close all gives the empty state back', async () => {
+      await s.click('#clear');
+      await s.waitFor('return !document.getElementById("empty").hidden', 'the empty state');
+      const st = await state(s);
+      assert.deepEqual([st.empty, st.loaded, st.notice], [true, false, '']);
+    });
+  } finally {
+    await s.close();
+  }
+}
+
+async function convertDialog(s) {
+  return s.exec(`
+    const d = document.getElementById('convert-dialog');
+    const options = [...document.querySelectorAll('#targets input[name=target]')];
+    const notice = document.getElementById('notice');
+    return {
+      open: d.open,
+      subtitle: document.getElementById('convert-subject').textContent,
+      options: options.map((o) => ({ target: o.value, disabled: o.disabled,
+        detail: o.closest('label').querySelector('.muted').textContent })),
+      disabled: options.filter((o) => o.disabled).map((o) => o.value),
+      checked: (options.find((o) => o.checked) || {}).value,
+      pfxShown: !document.getElementById('pfx-fields').hidden,
+      cautionShown: !document.getElementById('key-warning').hidden,
+      error: document.getElementById('convert-error').textContent,
+      password: document.getElementById('pfx-password').value,
+      confirm: document.getElementById('pfx-confirm').value,
+      status: document.getElementById('status').textContent,
+      notice: notice.hidden ? '' : notice.textContent,
+    };`);
+}
+
+async function openConvertFor(s, chainName) {
+  const buttons = await s.findAll('#chains .chain');
+  const names = await s.exec('return [...document.querySelectorAll("#chains .chain h3")].map((h) => h.textContent)');
+  const i = names.indexOf(chainName);
+  assert.ok(i >= 0, `no chain ${chainName} in ${names}`);
+  assert.ok(buttons.length > i);
+  const convert = await s.findAll('#chains .chain button.convert');
+  await s.click(convert[i]);
+  await s.waitFor('return document.getElementById("convert-dialog").open', 'the convert dialog');
+}
+
+async function trySaveThenDialog(s, password, answer) {
+  await s.exec('document.getElementById("pfx-password").value = ""; document.getElementById("pfx-confirm").value = ""; return true;');
+  await s.type('#pfx-password', password);
+  await s.type('#pfx-confirm', password);
+  await s.click('#convert-save');
+  await answer();
+  await waitReady(s);
+  return convertDialog(s);
+}
+
+// --- session 2: files on the command line
+
+async function commandLineStart() {
+  const args = [file('www.example.test.crt'), file('legacy.example.test.crt'), file('missing.crt'), file('broken.crt')];
+  await withSession(args, async (s) => {
+    await test('start with command-line files: shown without a click, a missing one dropped silently', async () => {
+      await waitForFiles(s, 3);
+      const st = await state(s);
+      assert.deepEqual(st.files.map((f) => [f.name, f.state]), [
+        ['broken.crt', 'error'],
+        ['www.example.test.crt', 'ready'],
+        ['legacy.example.test.crt', 'ready'],
+      ]);
+      assert.equal(st.files[0].subtitle, 'Not loaded');
+      assert.notEqual(st.files[0].error, '');
+      assert.equal(st.notice, '');
+      await s.screenshot(path.join(SHOTS, 'error-file.png'));
+    });
+
+    await test('"Show certificate" opens the entry and flashes it', async () => {
+      const link = await s.exec(`
+        const b = [...document.querySelectorAll('#findings button.link')].find((x) => x.closest('.finding').textContent.includes('Expired'));
+        return b ? b.textContent + '|' + b.dataset.cert : null;`);
+      assert.ok(link, 'an expired finding with its link');
+      const [label, id] = link.split('|');
+      assert.equal(label, 'Show certificate');
+      assert.equal(await s.exec('return document.getElementById("cert-" + arguments[0]).open', id), false);
+      const buttons = await s.findAll('#findings button.link');
+      const ids = await s.exec('return [...document.querySelectorAll("#findings button.link")].map((b) => b.dataset.cert)');
+      await s.click(buttons[ids.indexOf(id)]);
+      const t0 = Date.now();
+      const entry = await s.exec('const e = document.getElementById("cert-" + arguments[0]); return [e.open, e.classList.contains("flash")]', id);
+      assert.deepEqual(entry, [true, true]);
+      await sleep(700);
+      const [top, atEnd] = await s.exec(`
+        const top = document.getElementById('cert-' + arguments[0]).getBoundingClientRect().top;
+        const root = document.scrollingElement;
+        return [top, root.scrollTop + innerHeight >= root.scrollHeight - 2];`, id);
+      assert.ok(Math.abs(top) < 40 || (atEnd && top > 0 && top < 900), `scrolled to the top of the view (top ${top})`);
+      await s.waitFor('return !document.getElementById("cert-" + arguments[0]).classList.contains("flash")', 'the flash to end', 5000, id);
+      const took = Date.now() - t0;
+      assert.ok(took > 900 && took < 2500, `flash for ${took} ms`);
+    });
+
+    await test('copy button and the clipboard', async () => {
+      const copy = await s.exec(`
+        const e = [...document.querySelectorAll('details.cert')].find((d) => d.open);
+        const row = [...e.querySelectorAll('tr')].find((r) => r.querySelector('th').textContent === 'SHA-256 fingerprint');
+        return row.querySelector('button.copy').dataset.copy;`);
+      assert.match(copy, /^([0-9A-F]{2}:){31}[0-9A-F]{2}$/);
+      const buttons = await s.findAll('details.cert[open] button.copy');
+      const values = await s.exec('return [...document.querySelectorAll("details.cert[open] button.copy")].map((b) => b.dataset.copy)');
+      await s.click(buttons[values.indexOf(copy)]);
+      await s.waitFor('return [...document.querySelectorAll("details.cert[open] button.copy")].some((b) => b.textContent === "Copied")', '"Copied"');
+      assert.equal(clipboard(), copy);
+      await s.waitFor('return [...document.querySelectorAll("details.cert[open] button.copy")].every((b) => b.textContent === "Copy")', '"Copy" again', 4000);
+    });
+
+    await test('threshold select: 60 days warns about a certificate 45 days from its end', async () => {
+      await s.exec('window.olvantaDrop(arguments[0]); return true;', [file('soon.crt')]);
+      await waitForFiles(s, 4);
+      const pill = () => s.exec(`
+        const d = [...document.querySelectorAll('details.cert')].find((x) => x.querySelector('strong').textContent === 'soon.example.test');
+        return d.querySelector('.pill').textContent + '|' + d.querySelector('.pill').className;`);
+      assert.equal(await s.exec('return document.getElementById("soon").value'), '30');
+      assert.match(await pill(), /^Valid · 45 days left\|pill ok$/);
+      await s.type('#soon', '6'); // type-ahead: "60 days"
+      await s.waitFor('return document.getElementById("soon").value === "60" && document.getElementById("status").textContent === "Ready" && [...document.querySelectorAll("#findings strong")].some((e) => e.textContent.startsWith("Expires soon"))', 'the redraw at 60 days');
+      assert.match(await pill(), /^Expires in 45 days\|pill warning$/);
+      await s.type('#soon', '\uE011'); // Home: the first option, "7 days"
+      await s.waitFor('return document.getElementById("soon").value === "7" && ![...document.querySelectorAll("#findings strong")].some((e) => e.textContent.startsWith("Expires soon"))', 'the redraw at 7 days');
+      assert.match(await pill(), /^Valid · 45 days left\|pill ok$/);
+    });
+
+    await test('a hostile certificate name is shown as text', async () => {
+      await s.exec('window.olvantaDrop(arguments[0]); return true;', [file('hostile.crt')]);
+      await waitForFiles(s, 5);
+      const summaries = await s.findAll('#certificates > details > summary');
+      const titles = await s.exec('return [...document.querySelectorAll("#certificates > details > summary")].map((e) => e.textContent)');
+      await s.click(summaries[titles.findIndex((t) => t.includes('onerror'))]);
+      const r = await s.exec(`
+        return {
+          images: document.querySelectorAll('#app img').length,
+          bold: document.querySelectorAll('#certificates b, #chains b, #findings b').length,
+          injected: window.__olvantaInjected === 1,
+          names: [...document.querySelectorAll('#certificates details.cert .cert-title strong')].map((e) => e.textContent),
+          subject: [...document.querySelectorAll('#certificates td')].map((t) => t.textContent).find((t) => t.includes('Bold')),
+        };`);
+      await sleep(300);
+      assert.equal(r.images, 0);
+      assert.equal(r.bold, 0);
+      assert.equal(r.injected, false);
+      assert.equal(await s.exec('return window.__olvantaInjected === 1'), false);
+      assert.ok(r.names.includes('<img src=x onerror="window.__olvantaInjected=1">'), r.names.join(' | '));
+      assert.ok(r.subject.includes('<b\\>Bold & Co\\</b\\>'), r.subject);
+    });
+  });
+}
+
+// --- session 3: speed
+
+async function speed() {
+  await test('performance: 1,000 certificates from the answer to the drawn page', async () => {
+    await withSession([], async (s) => {
+      await waitReady(s);
+      // Notes when each answer arrives; the page parses and draws it right
+      // after. Two frames later that drawing is on screen ("drawn"); the
+      // long lists are complete when all their slices are in ("complete").
+      await s.exec(`
+        const h = window.webkit.messageHandlers.olvanta;
+        const post = h.postMessage.bind(h);
+        window.__drawn = [];
+        h.postMessage = (message) => post(message).then((answer) => {
+          const t0 = performance.now();
+          const entry = { method: message.method, size: answer.length };
+          requestAnimationFrame(() => requestAnimationFrame(() => {
+            entry.drawn = performance.now() - t0;
+            const complete = () => {
+              if (document.querySelectorAll('#certificates > details').length === 1000 &&
+                  document.querySelectorAll('#chains > .chain').length === 999) {
+                entry.complete = performance.now() - t0;
+                window.__drawn.push(entry);
+              } else requestAnimationFrame(complete);
+            };
+            complete();
+          }));
+          return answer;
+        });
+        return true;`);
+      await s.exec('window.olvantaDrop(arguments[0]); return true;', [file('bundle-1000.pem')]);
+      const first = await s.waitFor('return window.__drawn.find((d) => d.method === "AddFiles")', 'the 1,000 certificates', 60_000);
+      await s.screenshot(path.join(SHOTS, 'thousand-certificates.png'));
+      // Again through State, over the 1,000 already drawn.
+      const redraws = [];
+      for (let i = 0; i < 3; i++) {
+        await s.exec('window.__drawn = []; window.olvantaRefresh(); return true;');
+        redraws.push(await s.waitFor('return window.__drawn.find((d) => d.method === "State")', 'the State redraw', 60_000));
+      }
+      const median = redraws.map((r) => r.drawn).sort((a, b) => a - b)[1];
+      const size = `${(first.size / 1e6).toFixed(1)} MB answer`;
+      measures.push([`AddFiles answer with 1,000 certificates to drawn page (${size})`, first.drawn, 300]);
+      measures.push(['State answer with 1,000 certificates to drawn page, over 1,000 drawn (median of 3)', median, 300]);
+      measures.push(['  ... until every list is complete', Math.max(first.complete, ...redraws.map((r) => r.complete)), null]);
+      // Opening an entry adds its table; the last one exists once complete.
+      const last = await s.exec('const e = [...document.querySelectorAll("#certificates > details")].pop(); return e.id;');
+      assert.match(last, /^cert-[0-9a-f]{64}$/);
+      const summaries = await s.findAll('#certificates > details > summary');
+      await s.click(summaries[summaries.length - 1]);
+      const rows = await s.exec('return document.getElementById(arguments[0]).querySelectorAll("tr").length', last);
+      assert.ok(rows >= 10, `${rows} rows`);
+    });
+  });
+}
+
+// --- run
+
+await emptyStart();
+await commandLineStart();
+await speed();
+
+console.log('');
+for (const [what, ms, target] of measures) {
+  const goal = target === null ? '' : ` (target < ${target} ms)${ms < target ? '' : '  OVER TARGET'}`;
+  console.log(`time  ${what}: ${Math.round(ms)} ms${goal}`);
+}
+const passed = results.filter((r) => r.ok).length;
+const failed = results.length - passed;
+writeFileSync(path.join(SHOTS, '..', 'e2e-results.json'), JSON.stringify({ results, measures }, null, 2));
+console.log(`screenshots in ${SHOTS}`);
+if (!existsSync(SHOTS)) console.log('(no screenshots written)');
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
