@@ -159,7 +159,7 @@ TEST(X509Corpus, AgreesWithOpenSsl) {
   for (const std::string& line : Split(tsv, '\n')) {
     if (line.empty()) continue;
     std::vector<std::string> f = Split(line, '\t');
-    ASSERT_EQ(f.size(), 7u) << line;
+    ASSERT_EQ(f.size(), 8u) << line;
     std::string rel = f[0];
     std::string path;
     if (rel.rfind("ext:", 0) == 0) {

@@ -12,7 +12,10 @@
 #   openssl_view.tsv
 #           OpenSSL's view of these certificates and of the external corpus
 #           under $OLVANTA_EXTERNAL_DIR: path, SHA-256 and SHA-1 fingerprints,
-#           serial, notBefore, notAfter, subject alternative names.
+#           serial, notBefore, notAfter, subject alternative names, and for
+#           self-issued ones whether `openssl verify -check_ss_sig` accepts the
+#           self-signature ("ok", "bad" for a signature failure, "other" for
+#           any other verify error; "-" when issuer and subject differ).
 #
 # Keys are random: the outputs are committed, and running this again replaces
 # them all. Requires openssl 3 and python3 with cryptography >= 43.
@@ -231,6 +234,13 @@ late = (x509.CertificateBuilder().subject_name(name("late")).issuer_name(name("l
         .not_valid_after(datetime.datetime(9999, 12, 31, 23, 59, 59, tzinfo=UTC))
         .sign(ed, None))
 save_cert("late", late)
+
+# Issuer and subject equal as text, not as encoded.
+apart = (builder(
+    x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "same", T.UTF8String)]),
+    x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "same", T.PrintableString)]), ed, 9)
+    .sign(ed, None))
+save_cert("names-encoded-apart", apart)
 EOF
 
 # OpenSSL's own key types and its re-encodings of every key.
@@ -258,6 +268,8 @@ for k in x25519 x448 ed448 rsapss dsa mldsa44; do
 done
 
 # OpenSSL's view of every certificate file (one certificate per file).
+tmp=$(mktemp)
+trap 'rm -f "$tmp"' EXIT
 view() {  # view <label> <file> [der]
   local form=PEM
   [ "${3:-}" = der ] && form=DER
@@ -276,8 +288,22 @@ view() {  # view <label> <file> [der]
   local san
   san=$(openssl x509 -inform $form -in "$2" -noout -ext subjectAltName 2>/dev/null |
     sed -n '2,$p' | sed 's/^ *//' | tr '\n' ' ' | sed 's/ *$//')
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$sha256" "$sha1" "$serial" "${nb#notBefore=}" \
-    "${na#notAfter=}" "$san"
+  # The self-signature as OpenSSL checks it, for self-issued certificates.
+  local self=-
+  if [ "$(openssl x509 -inform $form -in "$2" -noout -subject | cut -d= -f2-)" = \
+    "$(openssl x509 -inform $form -in "$2" -noout -issuer | cut -d= -f2-)" ]; then
+    openssl x509 -inform $form -in "$2" -out "$tmp"
+    local result
+    result=$(openssl verify -no_check_time -check_ss_sig -auth_level 0 -CAfile "$tmp" "$tmp" 2>&1 ||
+      true)
+    case $result in
+      *": OK") self=ok ;;
+      *"certificate signature failure"*) self=bad ;;
+      *) self=other ;;
+    esac
+  fi
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$sha256" "$sha1" "$serial" "${nb#notBefore=}" \
+    "${na#notAfter=}" "$san" "$self"
 }
 (
   for f in certs/*.pem; do view "$f" "$f"; done
