@@ -38,18 +38,18 @@ PY
 deb=$(ls "$build"/olvanta_*.deb | head -n 1)
 check "package depends on the linked libraries" sh -c \
   "dpkg-deb -f '$deb' Depends | grep -q libwebkit2gtk-4.1 && dpkg-deb -f '$deb' Depends | grep -q libssl3"
-check "package holds programs, entry, icons and man pages" sh -c "dpkg-deb -c '$deb' | grep -q './usr/bin/olvanta$' &&
-  dpkg-deb -c '$deb' | grep -q './usr/bin/olvanta-cli$' &&
-  dpkg-deb -c '$deb' | grep -q 'applications/olvanta.desktop' &&
-  dpkg-deb -c '$deb' | grep -q 'hicolor/256x256/apps/olvanta.png' &&
-  dpkg-deb -c '$deb' | grep -q 'hicolor/scalable/apps/olvanta.svg' &&
-  dpkg-deb -c '$deb' | grep -q 'man1/olvanta-cli.1.gz' &&
-  ! dpkg-deb -c '$deb' | grep -q olvanta-automation"
+dpkg-deb -c "$deb" >"$res/contents"
+holds() { grep -q -- "$1" "$res/contents"; }
+check "package holds programs, entry, icons and man pages" sh -c "$(declare -f holds); res='$res';
+  holds './usr/bin/olvanta\$' && holds './usr/bin/olvanta-cli\$' &&
+  holds 'applications/olvanta.desktop' && holds 'hicolor/256x256/apps/olvanta.png' &&
+  holds 'hicolor/scalable/apps/olvanta.svg' && holds 'man1/olvanta-cli.1.gz' &&
+  ! holds olvanta-automation"
 
 if [ "$(id -u)" -eq 0 ]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(realpath "$deb")" >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(realpath "$deb")" >/dev/null 2>&1
   check "installed olvanta-cli runs" sh -c "/usr/bin/olvanta-cli --version | grep -q 'olvanta-cli 1.0.1'"
-  check "installed olvanta-cli reports" sh -c "/usr/bin/olvanta-cli report examples/* >/dev/null; test \$? -le 2"
+  check "installed olvanta-cli reports" sh -c "/usr/bin/olvanta-cli report examples/*.crt examples/*.der examples/*.key >/dev/null; test \$? -le 2"
   display=:$((90 + RANDOM % 100))
   Xvfb "$display" -screen 0 1400x1000x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
