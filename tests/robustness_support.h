@@ -1,0 +1,167 @@
+// Helpers of the fault-injection tests: running a body in a child process
+// (for resource limits, dropped privileges and private mounts that must not
+// reach the test program), private mount namespaces with small or read-only
+// file systems, and temporary folders. Header-only.
+#pragma once
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "certs/base/bytes.h"
+
+namespace olvanta::robustness {
+
+// Exit status of a child that could not set up its environment (no
+// namespaces, no privileges): the test skips.
+inline constexpr int kCannotSetUp = 77;
+
+struct ChildResult {
+  int exitCode = -1;   // the child's exit status; -1 when it was killed
+  int signal = 0;      // the signal that killed it
+  std::string output;  // what the body returned
+};
+
+// Runs `body` in a forked child and returns its answer. The body's text
+// travels back through a pipe; a body that cannot set up its environment
+// calls _exit(kCannotSetUp). `timeoutSeconds` bounds the child (SIGALRM), so
+// that a hang fails the test instead of stopping the suite.
+inline ChildResult InChild(const std::function<std::string()>& body, unsigned timeoutSeconds = 60) {
+  int fds[2];
+  if (::pipe(fds) != 0) std::abort();
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) std::abort();
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::alarm(timeoutSeconds);
+    std::string out = body();
+    const char* p = out.data();
+    std::size_t left = out.size();
+    while (left > 0) {
+      ssize_t n = ::write(fds[1], p, left);
+      if (n <= 0) ::_exit(3);
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  ChildResult r;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+    r.output.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+  return r;
+}
+
+inline bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << text;
+  return static_cast<bool>(f);
+}
+
+// In a child: a private mount namespace, so that mounts made afterwards are
+// seen by this process only (as root directly, otherwise inside a new user
+// namespace where this user is root). False when the system refuses.
+inline bool EnterPrivateMounts() {
+  if (::geteuid() == 0) {
+    if (::unshare(CLONE_NEWNS) != 0) return false;
+  } else {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    if (!WriteText("/proc/self/setgroups", "deny") ||
+        !WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+      return false;
+  }
+  // Nothing mounted here may propagate back to the system's namespace.
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// In a child that entered private mounts: a tmpfs at `dir` with `options`
+// ("size=16k", "ro").
+inline bool MountTmpfs(const std::string& dir, const std::string& options,
+                       unsigned long flags = 0) {
+  return ::mount("tmpfs", dir.c_str(), "tmpfs", flags, options.c_str()) == 0;
+}
+
+// In a child: gives up root, so that file permissions apply (root passes
+// every permission check). A no-op for other users.
+inline bool DropRoot() {
+  if (::geteuid() != 0) return true;
+  const gid_t nogroup = 65534;
+  const uid_t nobody = 65534;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(nogroup) == 0 && ::setuid(nobody) == 0;
+}
+
+// A fresh folder, removed with its contents when the object goes. Mode 0777
+// so that a child that dropped root can still look inside.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "olvanta-fault-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) std::abort();
+    path_ = tmpl;
+    ::chmod(path_.c_str(), 0777);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    // Read-only sub-folders would stop the removal.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->is_directory(ec)) ::chmod(it->path().c_str(), 0777);
+    }
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The names in `dir`, sorted, joined by spaces.
+inline std::string Listing(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const auto& n : names)
+    out += (out.empty() ? "" : " ") + n;
+  return out;
+}
+
+}  // namespace olvanta::robustness
