@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -283,6 +284,29 @@ TEST(Keys, OtherKeyTypes) {
   auto key = parseKey(unknown);
   ASSERT_FALSE(key.ok());
   EXPECT_EQ(key.error().Message(), "unsupported private key type 1.2.3.4");
+}
+
+// The ML-DSA keys of five implementations, in every RFC 9881 form (and
+// Botan's older raw seed): decoded as ML-DSA keys, refused as signers.
+TEST(Keys, MlDsaPrivateKeys) {
+  int count = 0;
+  for (const auto& e :
+       std::filesystem::recursive_directory_iterator(External("ietf-hackathon-pqc-certificates"))) {
+    const std::string path = e.path().string();
+    if (!path.ends_with("_priv.der")) continue;
+    SCOPED_TRACE(path);
+    const std::string level = path.find(".3.17_") != std::string::npos   ? "44"
+                              : path.find(".3.18_") != std::string::npos ? "65"
+                                                                         : "87";
+    auto key = ParsePkcs8PrivateKey(ReadFileBytes(path));
+    ASSERT_TRUE(key.ok()) << key.error().Message();
+    EXPECT_EQ((*key)->TypeName(), "ML-DSA-" + level);
+    auto signer = asSigner(*key);
+    ASSERT_FALSE(signer.ok());
+    EXPECT_EQ(signer.error().Message(), "unsupported private key type ML-DSA-" + level);
+    ++count;
+  }
+  EXPECT_GT(count, 30);
 }
 
 TEST(Keys, UnknownCurveIsAnEncodingError) {

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "certs/codec/pem.h"
 #include "certs/crypto/digest.h"
 #include "certs/der/der.h"
+#include "certs/json/json.h"
 #include "certs/x509/certificate.h"
 #include "certs/x509/identity.h"
 #include "certs/x509/internal.h"
@@ -218,6 +220,57 @@ TEST(X509Corpus, FilesOpenSslRefuses) {
       ReadFileBytes(External("pyca-cryptography-vectors/x509/cryptography-scts-tbs-precert.der")));
   ASSERT_FALSE(tbs.ok());
   EXPECT_EQ(tbs.error().Message(), "x509: malformed certificate");
+}
+
+// Every certificate of the x509-limbo cases parses, except in the cases that
+// break the encoding rules of RFC 5280 themselves.
+TEST(X509Corpus, LimboCertificates) {
+  const std::map<std::string, std::string> refused = {
+      {"rfc5280::duplicate-extensions", "x509: certificate contains duplicate extensions"},
+      {"rfc5280::san::malformed", "x509: malformed subject alternative name extension"},
+      {"rfc5280::mismatching-signature-algorithm",
+       "x509: signature algorithm differs from the signed one"},
+      {"rfc5280::nc::nc-permits-invalid-ip-san",
+       "x509: subject alternative name holds an IP address of invalid length"},
+  };
+  for (const char* file : {"x509-limbo/limbo-generated-at-8a2e6f4.json",
+                           "x509-limbo/limbo-upstream-ddc40b4-2023-12-02.json"}) {
+    auto doc = json::Value::Parse(::olvanta::testing::ReadFileText(External(file)));
+    ASSERT_TRUE(doc.ok());
+    int parsed = 0;
+    std::set<std::string> sawRefused;
+    for (const json::Value& tc : doc->Find("testcases")->AsArray()) {
+      const std::string& id = tc.Find("id")->AsString();
+      SCOPED_TRACE(id);
+      std::vector<std::string> pems;
+      for (const char* field : {"peer_certificate", "untrusted_intermediates", "trusted_certs"}) {
+        const json::Value* v = tc.Find(field);
+        if (!v) continue;
+        if (v->IsString()) {
+          pems.push_back(v->AsString());
+        } else {
+          for (const json::Value& e : v->AsArray())
+            pems.push_back(e.AsString());
+        }
+      }
+      for (const std::string& pem : pems) {
+        for (const codec::PemBlock& b : codec::FindPemBlocks(AsBytes(pem))) {
+          auto c = ParseCertificate(b.data);
+          if (c.ok()) {
+            ++parsed;
+            continue;
+          }
+          auto it = refused.find(id);
+          ASSERT_NE(it, refused.end()) << c.error().Message();
+          EXPECT_EQ(c.error().Message(), it->second);
+          EXPECT_EQ(tc.Find("expected_result")->AsString(), "FAILURE");
+          sawRefused.insert(id);
+        }
+      }
+    }
+    EXPECT_GT(parsed, 300);
+    EXPECT_EQ(sawRefused.size(), refused.size());
+  }
 }
 
 // ---- Fields of the generated fixtures --------------------------------------

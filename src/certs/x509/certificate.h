@@ -140,8 +140,7 @@ class Certificate {
   const std::optional<ExtKeyUsage>& Eku() const { return eku_; }
   // Subject alternative names (2.5.29.17) of four kinds, each in encoded
   // order, the texts as they stand (IA5String, or UTF-8 as some issuers
-  // write it). Other GeneralName kinds are
-  // skipped.
+  // write it). Other GeneralName kinds are skipped.
   const std::vector<std::string>& DnsNames() const { return dns_; }
   const std::vector<std::string>& EmailAddresses() const { return emails_; }
   const std::vector<std::string>& Uris() const { return uris_; }
@@ -193,8 +192,9 @@ using CertPtr = std::shared_ptr<const Certificate>;
 // authority-key-identifier extensions, IP addresses other than 4 or 16
 // bytes. Accepted: unknown signature algorithms (kUnknown), unknown public
 // key algorithms and curves (kOther), unknown extensions whether critical or
-// not, negative and zero serials, an explicit critical FALSE, an explicitly
-// encoded v1 version.
+// not, negative and zero serials, an explicit critical FALSE or cA FALSE, an
+// explicitly encoded v1 version, non-string attribute values (text nullopt),
+// empty RDNs, empty extension lists, a signature BIT STRING with unused bits.
 Result<CertPtr> ParseCertificate(ByteView der);
 // Parses a concatenation of one or more DER certificates with nothing after
 // the last; each certificate gets its own buffer. Any failure fails the
