@@ -254,6 +254,39 @@ TEST(Keys, Pkcs1Rules) {
   }
 }
 
+// RFC 5958 v2 keys: attributes are skipped, an included public key must be
+// the seed's.
+TEST(Keys, OneAsymmetricKeyV2) {
+  auto base = parseKey(ReadFileBytes(TestData("x509/keys/ed25519.p8.der")));
+  ASSERT_TRUE(base.ok());
+  const Ed25519PrivateKey& ed = *(*base)->ed25519();
+  auto v2 = [&](ByteView pub) {
+    Bytes bits = {0};
+    Append(bits, pub);
+    return der::Sequence(
+        {der::Integer(1), H("300506032b6570"), der::OctetString(der::OctetString(ed.seed.view())),
+         // attributes: one friendly-name-like attribute
+         der::Tlv(
+             der::ContextConstructed(0),
+             der::Sequence({der::ObjectIdentifier(der::Oid("1.2.3.4")), der::Set({der::Null()})})),
+         der::Tlv(der::ContextPrimitive(1), bits)});
+  };
+  auto good = ParsePkcs8PrivateKey(v2(ed.publicKey));
+  ASSERT_TRUE(good.ok()) << good.error().Message();
+  EXPECT_TRUE(SamePublicKey((*good)->Public(), (*base)->Public()));
+  Bytes wrong = ed.publicKey;
+  wrong[0] ^= 1;
+  auto bad = ParsePkcs8PrivateKey(v2(wrong));
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().Message(), "pkcs8: Ed25519 private key does not match its public key");
+  // Version 2 (value 2) does not exist.
+  Bytes v3 = der::Sequence(
+      {der::Integer(2), H("300506032b6570"), der::OctetString(der::OctetString(ed.seed.view()))});
+  auto unknownVersion = ParsePkcs8PrivateKey(v3);
+  ASSERT_FALSE(unknownVersion.ok());
+  EXPECT_EQ(unknownVersion.error().Message(), "pkcs8: unsupported private key info version");
+}
+
 // Keys that decode but do not sign: their type names.
 TEST(Keys, OtherKeyTypes) {
   const std::pair<const char*, const char*> cases[] = {
