@@ -167,6 +167,16 @@ void ShowStartupError(const std::string& message) {
   GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                           GTK_BUTTONS_OK, "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(box), kStartupCaption);
+  gtk_window_set_icon_name(GTK_WINDOW(box), "dialog-error");
+  gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+  // GTK 3 no longer draws the message type's icon; put it beside the text.
+  GtkWidget* row =
+      gtk_widget_get_parent(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box)));
+  GtkWidget* icon = gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DIALOG);
+  gtk_widget_set_valign(icon, GTK_ALIGN_START);
+  gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+  gtk_box_reorder_child(GTK_BOX(row), icon, 0);
+  gtk_widget_show(icon);
   gtk_dialog_run(GTK_DIALOG(box));
   gtk_widget_destroy(box);
 }
@@ -421,8 +431,11 @@ int RunDesktop(int argc, char** argv, const DesktopOptions& options) {
 
   auto desktop = std::make_unique<Desktop>();
   desktop->files = std::move(files);
-  desktop->window = NewWindow();
   desktop->view = NewWebView(desktop.get(), options.allowAutomation);
+  // Loading starts the web process, which then comes up while the window is
+  // built.
+  webkit_web_view_load_uri(desktop->view, kStartPage);
+  desktop->window = NewWindow();
   // A page's request to close (or a WebDriver session's) closes the window.
   g_signal_connect_swapped(desktop->view, "close", G_CALLBACK(gtk_widget_destroy), desktop->window);
 
@@ -434,7 +447,6 @@ int RunDesktop(int argc, char** argv, const DesktopOptions& options) {
 
   gtk_container_add(GTK_CONTAINER(desktop->window), GTK_WIDGET(desktop->view));
   desktop->ctx = std::make_unique<GtkContext>(GTK_WINDOW(desktop->window));
-  webkit_web_view_load_uri(desktop->view, kStartPage);
   gtk_widget_show_all(desktop->window);
 
   // The start-up hook runs beside the page's first calls. Files it takes in
