@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the App stress test (tests/app_stress_test.cpp) under ThreadSanitizer
+# in a build folder of its own and runs it a few times; any data race, lock
+# inversion or thread leak fails the run.
+#
+#   scripts/test-tsan.sh [--build DIR] [--repeat N]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=build/tsan
+repeat=3
+while (($#)); do
+  case $1 in
+    --build) build_dir=$2; shift ;;
+    --repeat) repeat=$2; shift ;;
+    *) echo "usage: $0 [--build DIR] [--repeat N]" >&2; exit 64 ;;
+  esac
+  shift
+done
+
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOLVANTA_TSAN=ON \
+  -DOLVANTA_BUILD_GUI=OFF -DOLVANTA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build_dir" --target app_stress_test -j"$(nproc)"
+
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:report_thread_leaks=1}
+"$build_dir/tests/app_stress_test" --gtest_repeat="$repeat" --gtest_brief=1
