@@ -84,15 +84,24 @@ SignatureCheck FromVerify(crypto::VerifyResult r) {
   return r == crypto::VerifyResult::kVerified ? SignatureCheck::kOk : SignatureCheck::kFailed;
 }
 
+// The answer CheckSignature gives before any computation (steps 1 to 3), or
+// nullopt when the signature has to be verified; `info` is set then.
+std::optional<SignatureCheck> Precheck(SignatureAlgorithm alg, const PublicKey& key,
+                                       std::optional<AlgorithmInfo>& info) {
+  if (alg == SignatureAlgorithm::kMd5Rsa) return SignatureCheck::kInsecure;
+  info = Lookup(alg);
+  if (!info) return SignatureCheck::kUnsupported;
+  if (key.kind == PublicKeyKind::kOther) return SignatureCheck::kUnsupported;
+  if (!KeyFits(info->family, info->level, key.kind)) return SignatureCheck::kFailed;
+  return std::nullopt;
+}
+
 }  // namespace
 
 SignatureCheck CheckSignature(SignatureAlgorithm alg, ByteView tbs, ByteView signature,
                               const PublicKey& key) {
-  if (alg == SignatureAlgorithm::kMd5Rsa) return SignatureCheck::kInsecure;
-  std::optional<AlgorithmInfo> info = Lookup(alg);
-  if (!info) return SignatureCheck::kUnsupported;
-  if (key.kind == PublicKeyKind::kOther) return SignatureCheck::kUnsupported;
-  if (!KeyFits(info->family, info->level, key.kind)) return SignatureCheck::kFailed;
+  std::optional<AlgorithmInfo> info;
+  if (std::optional<SignatureCheck> early = Precheck(alg, key, info)) return *early;
 
   switch (info->family) {
     case Family::kRsa:
@@ -110,6 +119,51 @@ SignatureCheck CheckSignature(SignatureAlgorithm alg, ByteView tbs, ByteView sig
     case Family::kMlDsa:
       return crypto::MlDsaVerify(info->level, key.raw, tbs, signature) ? SignatureCheck::kOk
                                                                        : SignatureCheck::kFailed;
+    case Family::kDsa:
+      break;
+  }
+  return SignatureCheck::kUnsupported;
+}
+
+SignatureKey::SignatureKey(const PublicKey& key) : key_(&key) {
+  auto keep = [this](Result<crypto::VerifyKey> k) {
+    if (k.ok()) prepared_.emplace(std::move(k).value());
+  };
+  switch (key.kind) {
+    case PublicKeyKind::kRsa:
+      keep(crypto::VerifyKey::FromRsa(key.rsaModulus, key.rsaExponent));
+      break;
+    case PublicKeyKind::kEcdsa:
+      keep(crypto::VerifyKey::FromEc(internal::Info(key.curve).cryptoCurve, key.ecPoint));
+      break;
+    case PublicKeyKind::kEd25519:
+      keep(crypto::VerifyKey::FromEd25519(key.raw));
+      break;
+    default:
+      break;
+  }
+}
+
+SignatureCheck CheckSignature(SignatureAlgorithm alg, ByteView tbs, ByteView signature,
+                              const SignatureKey& key) {
+  std::optional<AlgorithmInfo> info;
+  if (std::optional<SignatureCheck> early = Precheck(alg, key.Key(), info)) return *early;
+  if (info->family == Family::kMlDsa || info->family == Family::kDsa)
+    return CheckSignature(alg, tbs, signature, key.Key());
+  // The one-shot forms answer kUnusableKey for a key they cannot build.
+  if (!key.prepared_) return SignatureCheck::kFailed;
+  const crypto::VerifyKey& k = *key.prepared_;
+  switch (info->family) {
+    case Family::kRsa:
+      return FromVerify(k.VerifyRsaPkcs1(info->hash, tbs, signature));
+    case Family::kRsaPss:
+      return FromVerify(
+          k.VerifyRsaPss(info->hash, info->hash, crypto::HashSize(info->hash), tbs, signature));
+    case Family::kEcdsa:
+      return FromVerify(k.VerifyEcdsa(info->hash, tbs, signature));
+    case Family::kEd25519:
+      return FromVerify(k.VerifyEd25519(tbs, signature));
+    case Family::kMlDsa:
     case Family::kDsa:
       break;
   }

@@ -2,7 +2,10 @@
 // "self-signed" test.
 #pragma once
 
+#include <optional>
+
 #include "certs/base/bytes.h"
+#include "certs/crypto/verify.h"
 #include "certs/keys/keys.h"
 #include "certs/x509/certificate.h"
 
@@ -29,6 +32,29 @@ enum class SignatureCheck {
 // Pure; safe on any thread.
 SignatureCheck CheckSignature(SignatureAlgorithm alg, ByteView tbs, ByteView signature,
                               const PublicKey& key);
+
+// A certificate's public key prepared once for many signature checks: RSA,
+// ECDSA and Ed25519 keys are turned into their OpenSSL form when it is built
+// (a key that cannot be used is remembered as such); other kinds are kept as
+// they are. Checks through it give exactly the answers CheckSignature gives
+// for the key itself. Keeps a reference to `key`, which must outlive it.
+// Immutable after construction; safe to share between threads.
+class SignatureKey {
+ public:
+  explicit SignatureKey(const PublicKey& key);
+
+  const PublicKey& Key() const { return *key_; }
+
+ private:
+  friend SignatureCheck CheckSignature(SignatureAlgorithm, ByteView, ByteView, const SignatureKey&);
+  const PublicKey* key_;
+  std::optional<crypto::VerifyKey> prepared_;  // empty for other kinds and unusable keys
+};
+
+// CheckSignature with a prepared key: the same answer as
+// CheckSignature(alg, tbs, signature, key.Key()).
+SignatureCheck CheckSignature(SignatureAlgorithm alg, ByteView tbs, ByteView signature,
+                              const SignatureKey& key);
 
 // True when the issuer name's DER equals the subject name's byte for byte
 // and the certificate's signature verifies with its own public key.

@@ -1,0 +1,73 @@
+// SignatureKey: a key prepared once answers every signature check exactly as
+// CheckSignature with the key itself does, for every certificate of the
+// signature fixtures checked under every fixture's key (RSA PKCS#1 and PSS,
+// ECDSA on four curves, Ed25519, ML-DSA, DSA, MD5, keys of other families)
+// and under keys that cannot be used.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "certs/read/read.h"
+#include "certs/x509/identity.h"
+#include "certs/x509/signature.h"
+#include "test_support.h"
+
+namespace olvanta::certs {
+namespace {
+
+std::vector<CertPtr> FixtureCertificates() {
+  std::vector<CertPtr> out;
+  for (const char* dir : {"sigalgs", "x509/certs"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(olvanta::testing::TestData(dir))) {
+      if (entry.path().extension() != ".pem") continue;
+      auto parsed = Parse(olvanta::testing::ReadFileBytes(entry.path().string()), "");
+      if (!parsed.ok()) continue;
+      out.insert(out.end(), parsed->certificates.begin(), parsed->certificates.end());
+    }
+  }
+  return out;
+}
+
+TEST(SignatureKey, AnswersAsCheckSignature) {
+  const std::vector<CertPtr> certs = FixtureCertificates();
+  ASSERT_GT(certs.size(), 40u);
+
+  std::vector<PublicKey> keys;
+  for (const CertPtr& c : certs)
+    keys.push_back(c->PublicKeyValue());
+  PublicKey evenModulus = certs[0]->PublicKeyValue();
+  evenModulus.kind = PublicKeyKind::kRsa;
+  evenModulus.rsaModulus = Bytes(256, 0xfe);
+  evenModulus.rsaExponent = Bytes{1, 0, 1};
+  PublicKey offCurve;
+  offCurve.kind = PublicKeyKind::kEcdsa;
+  offCurve.curve = Curve::kP256;
+  offCurve.ecPoint = Bytes(65, 0x01);
+  offCurve.ecPoint[0] = 0x04;
+  PublicKey shortEd;
+  shortEd.kind = PublicKeyKind::kEd25519;
+  shortEd.raw = Bytes(31, 7);
+  keys.insert(keys.end(), {evenModulus, offCurve, shortEd, PublicKey{}});
+
+  std::map<SignatureCheck, int> seen;
+  for (const PublicKey& key : keys) {
+    const SignatureKey prepared(key);
+    EXPECT_EQ(&prepared.Key(), &key);
+    for (const CertPtr& c : certs) {
+      const SignatureCheck want = CheckSignature(c->SigAlg(), c->TbsDer(), c->Signature(), key);
+      ASSERT_EQ(CheckSignature(c->SigAlg(), c->TbsDer(), c->Signature(), prepared), want)
+          << CertificateID(*c);
+      ++seen[want];
+    }
+  }
+  // Every kind of answer was compared.
+  for (SignatureCheck r : {SignatureCheck::kOk, SignatureCheck::kFailed,
+                           SignatureCheck::kUnsupported, SignatureCheck::kInsecure})
+    EXPECT_GT(seen[r], 0);
+}
+
+}  // namespace
+}  // namespace olvanta::certs
