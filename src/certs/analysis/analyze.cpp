@@ -24,15 +24,14 @@ const Parsed& parsedOf(const Input& in) {
 
 // The bundle-order check of one file: a PEM or DER file with two or more
 // certificates should list each certificate before the one that issued it.
-// `set` is not consulted for the decision.
-void checkOrder(const std::string& name, const Parsed& parsed, const Set& set,
+// The pool's relations only remember the signature checks made.
+void checkOrder(const std::string& name, const Parsed& parsed, Relations& rel,
                 const AddFinding& add) {
-  (void)set;
   const auto& certs = parsed.certificates;
   if (certs.size() < 2) return;
   if (parsed.format == "PKCS#7" || parsed.format == "PKCS#12") return;
   for (std::size_t i = 0; i + 1 < certs.size(); ++i) {
-    if (!signedBy(*certs[i], *certs[i + 1])) {
+    if (!rel.SignedBy(*certs[i], *certs[i + 1])) {
       add(Severity::kInfo, "bundle-order", "Bundle order: " + name,
           "Certificates are not ordered from the end-entity certificate up to its issuers. Many "
           "servers expect leaf first, then intermediates. Exporting a PEM chain writes the "
@@ -64,7 +63,7 @@ bool isWeakSignature(SignatureAlgorithm a) {
 class Builder {
  public:
   Builder(const std::vector<Input>& inputs, Instant now, int64_t soonDays)
-      : inputs_(inputs), now_(now), soonDays_(soonDays), set_(NewSet(inputs)) {}
+      : inputs_(inputs), now_(now), soonDays_(soonDays), set_(NewSet(inputs)), rel_(set_) {}
 
   Analysis Run();
 
@@ -91,6 +90,8 @@ class Builder {
   Instant now_;
   int64_t soonDays_;
   Set set_;
+  // Every signature check of this analysis, made once.
+  Relations rel_;
   Analysis a_;
   // Position in a_.certificates of each pooled certificate.
   std::unordered_map<const Certificate*, std::size_t> index_;
@@ -116,7 +117,7 @@ Analysis Builder::Run() {
 void Builder::describeCertificates() {
   a_.certificates.reserve(set_.certs.size());
   for (const CertPtr& c : set_.certs) {
-    CertificateInfo d = Describe(*c, now_, soonDays_);
+    CertificateInfo d = Describe(*c, now_, soonDays_, rel_.SelfSigned(*c));
     d.sources = set_.sources.at(d.id);
     index_[c.get()] = a_.certificates.size();
     a_.certificates.push_back(std::move(d));
@@ -136,7 +137,7 @@ void Builder::summariseFiles() {
       const bool cannotDecrypt = note.find("cannot decrypt") != std::string::npos;
       add(cannotDecrypt ? Severity::kWarning : Severity::kInfo, "file-note", in.name, note, "");
     }
-    checkOrder(in.name, p, set_, addFinding);
+    checkOrder(in.name, p, rel_, addFinding);
   }
 }
 
@@ -183,7 +184,7 @@ void Builder::certificateFindings() {
 }
 
 void Builder::chains() {
-  std::vector<CertPtr> endList = ends(set_);
+  std::vector<CertPtr> endList = ends(rel_);
   std::stable_sort(endList.begin(), endList.end(), [this](const CertPtr& x, const CertPtr& y) {
     const CertificateInfo& a = info(x);
     const CertificateInfo& b = info(y);
@@ -195,7 +196,7 @@ void Builder::chains() {
 }
 
 void Builder::chain(const CertPtr& end) {
-  const std::vector<CertPtr> certs = ChainFrom(set_, end);
+  const std::vector<CertPtr> certs = ChainFrom(rel_, end);
   const std::size_t n = certs.size();
   const CertificateInfo& e = info(end);
   Chain ch;
@@ -259,18 +260,18 @@ void Builder::chain(const CertPtr& end) {
 }
 
 void Builder::signatureMismatches() {
-  for (const CertPtr& c : set_.certs) {
-    if (IsSelfSigned(*c) || Issuer(set_, *c)) continue;
-    CertPtr named;
-    for (const CertPtr& d : set_.certs) {
-      if (d != c && Equal(d->Subject().der, c->Issuer().der)) {
-        named = d;
+  for (std::size_t i = 0; i < set_.certs.size(); ++i) {
+    const CertPtr& c = set_.certs[i];
+    if (rel_.SelfSigned(*c) || Issuer(rel_, *c)) continue;
+    CertPtr named;  // the first other certificate, in pool order, with the issuer's name
+    for (std::size_t j : rel_.WithSubject(c->Issuer().der)) {
+      if (j != i) {
+        named = set_.certs[j];
         break;
       }
     }
     if (!named) continue;
-    const SignatureCheck r =
-        CheckSignature(c->SigAlg(), c->TbsDer(), c->Signature(), named->PublicKeyValue());
+    const SignatureCheck r = rel_.Check(*c, *named);
     if (r != SignatureCheck::kFailed) continue;  // insecure or unsupported: nothing to report
     add(Severity::kError, "signature-mismatch",
         "Issuer signature does not verify: " + info(c).subjectName,

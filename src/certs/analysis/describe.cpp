@@ -364,8 +364,14 @@ std::string DateText(Instant t) {
 }
 
 CertificateInfo Describe(const Certificate& cert, Instant now, int64_t thresholdDays) {
+  return Describe(cert, now, thresholdDays, IsSelfSigned(cert));
+}
+
+CertificateInfo Describe(const Certificate& cert, Instant now, int64_t thresholdDays,
+                         bool selfSigned) {
   CertificateInfo c;
-  c.id = CertificateID(cert);
+  const Bytes sha256 = digest(EVP_sha256(), cert.Der());
+  c.id = HexLower(sha256);  // CertificateID, from the one SHA-256 of the DER
   c.subject = DistinguishedNameText(cert.Subject());
   if (c.subject.empty()) c.subject = "(empty subject)";
   c.issuer = DistinguishedNameText(cert.Issuer());
@@ -388,14 +394,14 @@ CertificateInfo Describe(const Certificate& cert, Instant now, int64_t threshold
   c.keySize = k.bits;
   c.keyDescription = std::move(k.description);
   c.isCA = IsCA(cert);
-  c.selfSigned = IsSelfSigned(cert);
+  c.selfSigned = selfSigned;
   c.role = Role(c.selfSigned, c.isCA);
   c.keyUsage = KeyUsageNames(cert.KeyUsageBits());
   c.extKeyUsage = extKeyUsages(cert);
   c.subjectKeyId = Fingerprint(cert.SubjectKeyId());
   c.authorityKeyId = Fingerprint(cert.AuthorityKeyId());
   c.sha1 = Fingerprint(digest(EVP_sha1(), cert.Der()));
-  c.sha256 = Fingerprint(digest(EVP_sha256(), cert.Der()));
+  c.sha256 = Fingerprint(sha256);
   return c;
 }
 

@@ -22,6 +22,10 @@ namespace olvanta::certs {
 // The description of a certificate at `now`, with `thresholdDays` (at least
 // 1) as the expiring-soon threshold. `sources` is left empty.
 CertificateInfo Describe(const Certificate& cert, Instant now, int64_t thresholdDays);
+// The same with the answer of IsSelfSigned(cert) given, for callers that
+// have made that check already.
+CertificateInfo Describe(const Certificate& cert, Instant now, int64_t thresholdDays,
+                         bool selfSigned);
 
 // The display name of the subject (`subject` true) or the issuer:
 //   1. the common name (the last CN attribute with a text value) if not empty;

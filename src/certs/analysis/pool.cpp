@@ -1,7 +1,7 @@
 #include "certs/analysis/pool.h"
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 #include "certs/x509/identity.h"
 #include "certs/x509/signature.h"
@@ -38,37 +38,132 @@ bool signedBy(const Certificate& cert, const Certificate& candidate) {
                         candidate.PublicKeyValue()) == SignatureCheck::kOk;
 }
 
-CertPtr Issuer(const Set& set, const Certificate& cert) {
-  CertPtr best;
-  for (const CertPtr& cand : set.certs) {
-    if (cand.get() == &cert || Equal(cand->Der(), cert.Der())) continue;
-    if (!signedBy(cert, *cand)) continue;
-    if (!best || cand->NotAfter() > best->NotAfter()) best = cand;
-  }
-  return best;
+namespace {
+
+std::string_view nameKey(ByteView der) {
+  return {reinterpret_cast<const char*>(der.data()), der.size()};
 }
 
-std::vector<CertPtr> ChainFrom(const Set& set, const CertPtr& cert) {
+}  // namespace
+
+Relations::Relations(const Set& set) : set_(set) {
+  const std::size_t n = set.certs.size();
+  bySubject_.reserve(n);
+  position_.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    bySubject_[nameKey(set.certs[i]->Subject().der)].push_back(i);
+    position_.emplace(set.certs[i].get(), i);
+  }
+  keys_.resize(n);
+  issuer_.assign(n, -2);
+}
+
+const std::vector<std::size_t>& Relations::WithSubject(ByteView name) const {
+  static const std::vector<std::size_t> kNone;
+  auto it = bySubject_.find(nameKey(name));
+  return it == bySubject_.end() ? kNone : it->second;
+}
+
+std::size_t Relations::Position(const Certificate& cert) const {
+  if (auto it = position_.find(&cert); it != position_.end()) return it->second;
+  // Another object with the same DER has the same subject name.
+  for (std::size_t i : WithSubject(cert.Subject().der))
+    if (Equal(set_.certs[i]->Der(), cert.Der())) return i;
+  return npos;
+}
+
+const SignatureKey& Relations::keyAt(std::size_t pos) {
+  if (!keys_[pos]) keys_[pos] = std::make_unique<SignatureKey>(set_.certs[pos]->PublicKeyValue());
+  return *keys_[pos];
+}
+
+SignatureCheck Relations::Check(const Certificate& cert, const Certificate& candidate) {
+  const std::size_t d = Position(candidate);
+  if (d == npos)
+    return CheckSignature(cert.SigAlg(), cert.TbsDer(), cert.Signature(),
+                          candidate.PublicKeyValue());
+  const std::size_t c = Position(cert);
+  if (c == npos) return CheckSignature(cert.SigAlg(), cert.TbsDer(), cert.Signature(), keyAt(d));
+  const std::uint64_t pair = static_cast<std::uint64_t>(c) * set_.certs.size() + d;
+  if (auto it = checks_.find(pair); it != checks_.end()) return it->second;
+  const SignatureCheck r = CheckSignature(cert.SigAlg(), cert.TbsDer(), cert.Signature(), keyAt(d));
+  checks_.emplace(pair, r);
+  return r;
+}
+
+bool Relations::SelfSigned(const Certificate& cert) {
+  return Equal(cert.Issuer().der, cert.Subject().der) && Check(cert, cert) == SignatureCheck::kOk;
+}
+
+bool Relations::SignedBy(const Certificate& cert, const Certificate& candidate) {
+  return Equal(cert.Issuer().der, candidate.Subject().der) &&
+         Check(cert, candidate) == SignatureCheck::kOk;
+}
+
+CertPtr Issuer(Relations& rel, const Certificate& cert) {
+  const std::vector<CertPtr>& certs = rel.set().certs;
+  const std::size_t pos = rel.Position(cert);
+  if (pos != Relations::npos && rel.issuer_[pos] != -2)
+    return rel.issuer_[pos] < 0 ? nullptr : certs[static_cast<std::size_t>(rel.issuer_[pos])];
+  // Only certificates with the issuer's name can qualify. The one chosen is
+  // the qualifying candidate that expires last, the first in pool order
+  // among equal end dates: try them in that order and stop at the first
+  // whose key verifies the signature.
+  std::vector<std::size_t> order;
+  for (std::size_t i : rel.WithSubject(cert.Issuer().der))
+    if (i != pos) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return certs[a]->NotAfter() > certs[b]->NotAfter();
+  });
+  std::int64_t chosen = -1;
+  for (std::size_t i : order) {
+    if (rel.Check(cert, *certs[i]) == SignatureCheck::kOk) {
+      chosen = static_cast<std::int64_t>(i);
+      break;
+    }
+  }
+  if (pos != Relations::npos) rel.issuer_[pos] = chosen;
+  return chosen < 0 ? nullptr : certs[static_cast<std::size_t>(chosen)];
+}
+
+CertPtr Issuer(const Set& set, const Certificate& cert) {
+  Relations rel(set);
+  return Issuer(rel, cert);
+}
+
+std::vector<CertPtr> ChainFrom(Relations& rel, const CertPtr& cert) {
   std::vector<CertPtr> chain{cert};
-  std::set<std::string> seen{CertificateID(*cert)};
-  while (!IsSelfSigned(*chain.back())) {
-    CertPtr next = Issuer(set, *chain.back());
-    if (!next || !seen.insert(CertificateID(*next)).second) break;
+  std::unordered_set<std::size_t> seen;
+  if (std::size_t pos = rel.Position(*cert); pos != Relations::npos) seen.insert(pos);
+  while (!rel.SelfSigned(*chain.back())) {
+    CertPtr next = Issuer(rel, *chain.back());
+    if (!next || !seen.insert(rel.Position(*next)).second) break;
     chain.push_back(std::move(next));
   }
   return chain;
 }
 
-std::vector<CertPtr> ends(const Set& set) {
-  std::set<std::string> used;
-  for (const CertPtr& c : set.certs) {
-    if (IsSelfSigned(*c)) continue;
-    if (CertPtr issuer = Issuer(set, *c)) used.insert(CertificateID(*issuer));
+std::vector<CertPtr> ChainFrom(const Set& set, const CertPtr& cert) {
+  Relations rel(set);
+  return ChainFrom(rel, cert);
+}
+
+std::vector<CertPtr> ends(Relations& rel) {
+  const std::vector<CertPtr>& certs = rel.set().certs;
+  std::vector<bool> used(certs.size());
+  for (const CertPtr& c : certs) {
+    if (rel.SelfSigned(*c)) continue;
+    if (CertPtr issuer = Issuer(rel, *c)) used[rel.Position(*issuer)] = true;
   }
   std::vector<CertPtr> out;
-  for (const CertPtr& c : set.certs)
-    if (!used.count(CertificateID(*c))) out.push_back(c);
+  for (std::size_t i = 0; i < certs.size(); ++i)
+    if (!used[i]) out.push_back(certs[i]);
   return out;
+}
+
+std::vector<CertPtr> ends(const Set& set) {
+  Relations rel(set);
+  return ends(rel);
 }
 
 }  // namespace olvanta::certs

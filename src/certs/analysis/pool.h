@@ -6,13 +6,19 @@
 // network take part, and validity dates only break ties between issuers.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "certs/keys/keys.h"
 #include "certs/read/parsed.h"
 #include "certs/x509/certificate.h"
+#include "certs/x509/signature.h"
 
 namespace olvanta::certs {
 
@@ -45,19 +51,71 @@ KeyPtr KeyFor(const Set& set, const Certificate& cert);
 // key. Nothing else about the candidate is looked at.
 bool signedBy(const Certificate& cert, const Certificate& candidate);
 
+// The signature checks on one pool, each made at most once: the self-signed
+// test of every pooled certificate, the check of a pooled certificate's
+// signature under another pooled certificate's key (each key prepared for
+// verification once, when first needed), and the chosen issuer of every
+// pooled certificate. The pooled certificates are indexed by the DER of
+// their subject names, so an issuer search looks only at the certificates
+// that carry the issuer's name.
+//
+// Answers are those of IsSelfSigned, CheckSignature and signedBy. Built for
+// one analysis or one conversion and dropped with it; it refers to `set`,
+// which must outlive it and stay unchanged. Not safe for concurrent use.
+class Relations {
+ public:
+  explicit Relations(const Set& set);
+  Relations(const Relations&) = delete;
+  Relations& operator=(const Relations&) = delete;
+
+  const Set& set() const { return set_; }
+
+  // The position in set().certs of `cert` (that very object, or the pooled
+  // certificate with the same DER); npos for certificates not in the pool.
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  std::size_t Position(const Certificate& cert) const;
+
+  // Positions in set().certs of the certificates whose subject name has
+  // exactly the DER `name`, in pool order; empty when there are none.
+  const std::vector<std::size_t>& WithSubject(ByteView name) const;
+
+  // IsSelfSigned(cert).
+  bool SelfSigned(const Certificate& cert);
+  // CheckSignature of `cert`'s signature under `candidate`'s public key.
+  SignatureCheck Check(const Certificate& cert, const Certificate& candidate);
+  // signedBy(cert, candidate).
+  bool SignedBy(const Certificate& cert, const Certificate& candidate);
+
+ private:
+  friend CertPtr Issuer(Relations& rel, const Certificate& cert);
+
+  const SignatureKey& keyAt(std::size_t pos);
+
+  const Set& set_;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> bySubject_;
+  std::unordered_map<const Certificate*, std::size_t> position_;
+  std::vector<std::unique_ptr<SignatureKey>> keys_;  // prepared on first use
+  std::vector<std::int8_t> selfSigned_;              // -1 not yet known, else 0 or 1
+  std::vector<std::int64_t> issuer_;                 // -2 not yet known, -1 none, else position
+  std::unordered_map<std::uint64_t, SignatureCheck> checks_;  // by cert * size + candidate
+};
+
 // The issuer of `cert` among the pooled certificates: of the certificates
 // other than `cert` (by DER) for which signedBy holds, the first in pool
 // order, replaced by a later one only when that one's notAfter is strictly
 // later. nullptr when none qualifies.
 CertPtr Issuer(const Set& set, const Certificate& cert);
+CertPtr Issuer(Relations& rel, const Certificate& cert);
 
 // The chain from `cert` upward: `cert`, then issuer after issuer until a
 // self-signed certificate, a certificate without a pooled issuer, or an
 // issuer already in the chain. At least one entry; never a repeat.
 std::vector<CertPtr> ChainFrom(const Set& set, const CertPtr& cert);
+std::vector<CertPtr> ChainFrom(Relations& rel, const CertPtr& cert);
 
 // The pooled certificates that are nobody's chosen Issuer (self-signed
 // certificates mark nothing through themselves), in pool order.
 std::vector<CertPtr> ends(const Set& set);
+std::vector<CertPtr> ends(Relations& rel);
 
 }  // namespace olvanta::certs
