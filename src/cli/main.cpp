@@ -130,9 +130,10 @@ int VerdictStatus(const std::string& verdict) {
 }
 
 // Unlocks the files waiting for a password, from the password file or by
-// asking on the terminal.
-void UnlockWaiting(App& app, const Options& opt) {
-  olvanta::app::View v = app.State();
+// asking on the terminal. `v` comes in as the answer of the intake and leaves
+// as the current state: every command already answers the whole state, so
+// the files are analysed once per change and not once more for reading it.
+void UnlockWaiting(App& app, const Options& opt, olvanta::app::View& v) {
   std::optional<std::string> shared;
   if (opt.passwordFile) {
     auto line = ReadFirstLine(*opt.passwordFile);
@@ -144,17 +145,25 @@ void UnlockWaiting(App& app, const Options& opt) {
   } else if (!isatty(STDIN_FILENO)) {
     return;
   }
-  for (const auto& f : v.files) {
+  const std::vector<olvanta::app::FileView> files = v.files;
+  bool stale = false;  // a failed unlock answers no state but may change it
+  for (const auto& f : files) {
     if (f.state != "password") continue;
     std::string password = shared ? *shared : Prompt("Password for " + f.name + ": ");
     auto r = app.Unlock(f.id, std::move(password));
-    if (!r.ok()) std::cerr << f.name << ": " << r.error().Message() << "\n";
+    if (r.ok()) {
+      v = std::move(r).value();
+      stale = false;
+    } else {
+      std::cerr << f.name << ": " << r.error().Message() << "\n";
+      stale = true;
+    }
   }
   if (shared) olvanta::SecureWipe(*shared);
+  if (stale) v = app.State();
 }
 
-int Report(App& app, OutContext& ctx, const Options& opt) {
-  olvanta::app::View v = app.State();
+int Report(App& app, OutContext& ctx, const Options& opt, const olvanta::app::View& v) {
   if (opt.out) {
     auto r = app.ExportReport(opt.format);
     if (!r.ok()) {
@@ -175,8 +184,7 @@ int Report(App& app, OutContext& ctx, const Options& opt) {
   return VerdictStatus(std::string(v.analysis.verdict.Text()));
 }
 
-int ConvertCommand(App& app, OutContext& ctx, const Options& opt) {
-  olvanta::app::View v = app.State();
+int ConvertCommand(App& app, OutContext& ctx, const Options& opt, const olvanta::app::View& v) {
   const auto& analysis = v.analysis;
   std::string id;
   if (opt.cert) {
@@ -314,6 +322,7 @@ int main(int argc, char** argv) {
   }
   for (const std::string& r : added->rejected)
     std::cerr << "Skipped: " << r << "\n";
-  UnlockWaiting(app, opt);
-  return opt.command == "report" ? Report(app, ctx, opt) : ConvertCommand(app, ctx, opt);
+  olvanta::app::View v = std::move(added).value();
+  UnlockWaiting(app, opt, v);
+  return opt.command == "report" ? Report(app, ctx, opt, v) : ConvertCommand(app, ctx, opt, v);
 }
