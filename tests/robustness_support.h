@@ -22,11 +22,19 @@
 
 #include "certs/base/bytes.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define OLVANTA_CHILD_LEAK_CHECK 1
+#endif
+
 namespace olvanta::robustness {
 
 // Exit status of a child that could not set up its environment (no
 // namespaces, no privileges): the test skips.
 inline constexpr int kCannotSetUp = 77;
+// Exit status of a child whose body leaked (LeakSanitizer builds): _exit
+// skips the check at exit, so the child runs it itself.
+inline constexpr int kLeaked = 76;
 
 struct ChildResult {
   int exitCode = -1;   // the child's exit status; -1 when it was killed
@@ -48,6 +56,9 @@ inline ChildResult InChild(const std::function<std::string()>& body, unsigned ti
     ::close(fds[0]);
     ::alarm(timeoutSeconds);
     std::string out = body();
+#ifdef OLVANTA_CHILD_LEAK_CHECK
+    if (__lsan_do_recoverable_leak_check() != 0) ::_exit(kLeaked);
+#endif
     const char* p = out.data();
     std::size_t left = out.size();
     while (left > 0) {
