@@ -5,6 +5,7 @@
 #include <openssl/params.h>
 #include <openssl/rsa.h>
 
+#include <array>
 #include <climits>
 
 #include "certs/crypto/internal.h"
@@ -115,19 +116,49 @@ Result<VerifyKey> VerifyKey::FromRsa(ByteView nBytes, ByteView eBytes) {
   return VerifyKey(std::move(key), Type::kRsa, static_cast<std::size_t>(bits + 7) / 8);
 }
 
+namespace {
+
+// The domain parameters of `curve` as a key without a point, built once per
+// curve. A new key is a copy of it with the point set: building the group
+// from its name (EC_GROUP_new_by_curve_name) costs more than the rest of a
+// verification's preparation, and a copy shares the precomputed values.
+const EVP_PKEY* curveParameters(Curve curve) {
+  static const std::array<PkeyPtr, 4> kParameters = [] {
+    std::array<PkeyPtr, 4> out;
+    for (Curve c : {Curve::kP224, Curve::kP256, Curve::kP384, Curve::kP521}) {
+      OSSL_PARAM params[] = {
+          OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME,
+                                           const_cast<char*>(internal::GroupName(c)), 0),
+          OSSL_PARAM_construct_end(),
+      };
+      PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(LibCtx(), "EC", nullptr));
+      EVP_PKEY* raw = nullptr;
+      if (ctx == nullptr || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
+          EVP_PKEY_fromdata(ctx.get(), &raw, EVP_PKEY_KEY_PARAMETERS, params) != 1) {
+        ERR_clear_error();
+        continue;
+      }
+      out[static_cast<std::size_t>(c)].reset(raw);
+    }
+    return out;
+  }();
+  return kParameters[static_cast<std::size_t>(curve)].get();
+}
+
+}  // namespace
+
 Result<VerifyKey> VerifyKey::FromEc(Curve curve, ByteView point) {
-  // fromdata alone would also take compressed points; only the uncompressed
-  // form is a key here. It checks the coordinates and the curve equation.
+  // Setting the encoded point would also take compressed points; only the
+  // uncompressed form is a key here. It checks the coordinates and the curve
+  // equation.
   if (point.size() != CurvePointBytes(curve) || point[0] != 0x04) return unusableEc();
-  OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME,
-                                       const_cast<char*>(internal::GroupName(curve)), 0),
-      OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY,
-                                        const_cast<std::uint8_t*>(point.data()), point.size()),
-      OSSL_PARAM_construct_end(),
-  };
-  PkeyPtr key = fromData("EC", params);
-  if (key == nullptr) return unusableEc();
+  const EVP_PKEY* parameters = curveParameters(curve);
+  if (parameters == nullptr) return unusableEc();
+  PkeyPtr key(EVP_PKEY_dup(const_cast<EVP_PKEY*>(parameters)));
+  if (key == nullptr ||
+      EVP_PKEY_set1_encoded_public_key(key.get(), point.data(), point.size()) != 1) {
+    return unusableEc();
+  }
   return VerifyKey(std::move(key), Type::kEc, 0);
 }
 
