@@ -57,7 +57,7 @@ CliRun CliUnderLimit(const std::vector<std::string>& args, rlim_t limit, const T
   return r;
 }
 
-TEST(CliRobustness, DISABLED_FileSizeLimitLeavesNoPartialFile) {
+TEST(CliRobustness, FileSizeLimitLeavesNoPartialFile) {
   TempDir dir;
   const std::string out = dir / "chain.pem";
   CliRun r =

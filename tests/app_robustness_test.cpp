@@ -235,7 +235,7 @@ TEST(AppRobustness, RacingProcessesSaveOneName) {
 // files. Opening a pipe for reading waits for a writer, so reading one would
 // block AddFiles -- and with it every command, as AddFiles holds the
 // application's lock. Each must be refused, or end in state "error", at once.
-TEST(AppRobustness, DISABLED_SpecialFilesDoNotBlock) {
+TEST(AppRobustness, SpecialFilesDoNotBlock) {
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "pipe.pem").c_str(), 0644), 0);
   std::filesystem::create_symlink("/dev/zero", dir / "zero.crt");

@@ -35,11 +35,13 @@ bool SupportedExtension(std::string_view path) {
          std::end(kSupportedExtensions);
 }
 
-// Following links, is there a file (not a folder) at `path`?
+// Following links, is there a regular file at `path`? Folders are not, and
+// neither are pipes, sockets and devices: opening a pipe waits for a writer,
+// which would hold every command behind the lock.
 bool ReadableFile(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;
-  return !S_ISDIR(st.st_mode);
+  return S_ISREG(st.st_mode);
 }
 
 }  // namespace

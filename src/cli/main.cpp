@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -242,6 +243,9 @@ int ConvertCommand(App& app, OutContext& ctx, const Options& opt, const olvanta:
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write must fail (and the new file be removed),
+  // not end the process half way.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage("no command given");
   if (args[0] == "--help" || args[0] == "-h") {

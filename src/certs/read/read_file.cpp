@@ -36,9 +36,13 @@ Result<Bytes> ReadFile(const std::string& path, int* sysErrno) {
   if (sysErrno != nullptr) *sysErrno = 0;
   Fd f;
   do {
-    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // O_NONBLOCK: a named pipe without a writer must not block the open.
+    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (f.fd < 0 && errno == EINTR);
   if (f.fd < 0) return systemError("open", path, errno, sysErrno);
+  // Reads wait as usual again: only the open was not to wait.
+  int flags = ::fcntl(f.fd, F_GETFL);
+  if (flags >= 0) ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK);
 
   // The limiting reader: at most one byte beyond the limit is ever asked for.
   constexpr std::size_t kReadLimit = kMaxFileSize + 1;
