@@ -285,6 +285,16 @@ const scenarios = {
     out.reportCancelled = notice();
   },
 
+  // Computed styles of elements that share one rule across the page.
+  async style(out) {
+    const distinct = (selector, property) => [
+      ...new Set(Array.from(document.querySelectorAll(selector), (el) => getComputedStyle(el)[property])),
+    ];
+    out.linkSizes = distinct('button.link', 'fontSize');
+    out.pillMinWidths = distinct('.pill', 'minWidth');
+    out.pillCount = document.querySelectorAll('.chain-links .pill, #findings .pill, #keys .pill').length;
+  },
+
   async close(out) {
     const first = document.querySelector('#files .remove');
     first.click();

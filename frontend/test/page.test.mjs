@@ -30,6 +30,7 @@ const RUNS = {
   drop: 'start=empty',
   settings: 'start=workspace&delay=50',
   close: 'start=workspace',
+  style: 'start=workspace',
   webkit: 'start=workspace&bridge=webkit',
 };
 
@@ -253,4 +254,11 @@ test('removing a file and closing all', { skip }, () => {
     clearShown: false,
     calls: ['State', 'RemoveFile', 'Clear'],
   });
+});
+
+test('every link button is 13 pixels and every pill at least 72 pixels wide', { skip }, () => {
+  const r = result('style');
+  assert.deepEqual(r.linkSizes, ['13px'], 'finding links and chain link names alike');
+  assert.ok(r.pillCount > 0);
+  assert.deepEqual(r.pillMinWidths, ['72px'], 'the key pill of a chain included');
 });
