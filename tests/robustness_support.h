@@ -105,7 +105,7 @@ inline bool EnterPrivateMounts() {
       return false;
   }
   // Nothing mounted here may propagate back to the system's namespace.
-  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  return ::mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 // In a child that entered private mounts: a tmpfs at `dir` with `options`
