@@ -545,6 +545,7 @@ def main():
 
     # 3. Certificates against OpenSSL.
     ours = {}  # id -> (corpus, facts, path)
+    openssl_refused = []
     for p, r in results.items():
         for res in (r.get("noPassword"), r.get("withPassword")):
             for cert in (res or {}).get("certificates", []):
@@ -555,6 +556,7 @@ def main():
         theirs = facts[cid]
         if theirs is None:
             tally.note(c.name, "x509", "openssl-refused")
+            openssl_refused.append(f"{c.name}: {c.rel(p)}: {cid}")
             continue
         with open(os.path.join(der_dir, cid + ".der"), "rb") as fh:
             der = fh.read()
@@ -655,6 +657,10 @@ def main():
     if args.verbose and refused_list:
         print("\nrefused:")
         for x in refused_list:
+            print("  " + x)
+    if args.verbose and openssl_refused:
+        print("\nread by us, refused by openssl x509:")
+        for x in openssl_refused:
             print("  " + x)
     for k in allow.unused():
         print(f"allow-list entry not needed (line {allow.entries[k]}): {' '.join(k)}")
