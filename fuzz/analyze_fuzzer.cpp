@@ -4,17 +4,71 @@
 // mutated certificates meet as chains, pools with duplicates and keys. The
 // record's invariants are checked and the JSON report is written and read
 // back.
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "certs/analysis/analyze.h"
 #include "certs/json/json.h"
 #include "certs/read/read.h"
+#include "certs/report/report_html.h"
 #include "certs/report/report_json.h"
 #include "fuzz_certs.h"
 
 using namespace olvanta;
 using namespace olvanta::certs;
+
+namespace {
+
+// Replaces the markup characters of a text that comes from the files.
+void Defuse(std::string& s) {
+  for (char& c : s)
+    if (c == '<' || c == '>') c = 'x';
+}
+void Defuse(std::vector<std::string>& list) {
+  for (auto& s : list)
+    Defuse(s);
+}
+
+// The analysis with every text that a file can choose defused; the values
+// of fixed sets (severities, roles, validity words, codes) stay.
+Analysis Defused(Analysis a) {
+  Defuse(a.verdictText);
+  for (auto& f : a.files) {
+    Defuse(f.name);
+    Defuse(f.notes);
+  }
+  for (auto& c : a.certificates) {
+    for (std::string* s :
+         {&c.subject, &c.issuer, &c.subjectName, &c.issuerName, &c.serialNumber,
+          &c.signatureAlgorithm, &c.keyDescription, &c.subjectKeyId, &c.authorityKeyId})
+      Defuse(*s);
+    for (auto* l : {&c.dnsNames, &c.ipAddresses, &c.emailAddresses, &c.uris, &c.keyUsage,
+                    &c.extKeyUsage, &c.sources})
+      Defuse(*l);
+  }
+  for (auto& k : a.keys) {
+    Defuse(k.description);
+    Defuse(k.source);
+  }
+  for (auto& ch : a.chains) {
+    Defuse(ch.name);
+    Defuse(ch.summary);
+    for (auto& l : ch.links)
+      Defuse(l.name);
+  }
+  for (auto& f : a.findings) {
+    Defuse(f.title);
+    Defuse(f.detail);
+  }
+  return a;
+}
+
+std::size_t Count(const std::string& s, char c) {
+  return static_cast<std::size_t>(std::count(s.begin(), s.end(), c));
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<Input> inputs;
@@ -82,6 +136,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(a.verdict == Severity::kWarning);
   } else {
     FUZZ_CHECK(a.verdict == Severity::kOk);
+  }
+
+  // Markup in the files never reaches the HTML report as markup: the report
+  // has exactly as many "<" and ">" as the report of the same analysis with
+  // those characters taken out of every text.
+  auto html = ReportHTML(a);
+  auto defused = ReportHTML(Defused(a));
+  FUZZ_CHECK(html.ok() == defused.ok());
+  if (html.ok()) {
+    FUZZ_CHECK(Count(*html, '<') == Count(*defused, '<'));
+    FUZZ_CHECK(Count(*html, '>') == Count(*defused, '>'));
   }
 
   auto report = ReportJSON(a);

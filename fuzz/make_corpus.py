@@ -228,6 +228,15 @@ def seeds(base):
         c.add(s)
     made[c.dir] = c.count
 
+    c = Corpus(base, "text_fuzzer")
+    for t in ("C:\\Certs\\a.pem\nc:\\certs\\A.PEM", "Stra\u00dfe.pem\nSTRASSE.PEM",
+              "\u01c5\n\u01c6", "\u03a3\u03c3\u03c2\n\u03c3\u03c3\u03c3", "\u212a\nk",
+              "PUBLIC KEY\"\\\t\x01\u00ad\u2028", "caf\u00e9\ncafe\u0301",
+              "\U0001f600\n\U0001f600"):
+        c.add(t.encode("utf-8", "surrogatepass"))
+    c.add(b"\xff\xfe\xed\xa0\x80\xc0\xaf\xf4\x90\x80\x80\n\xe2\x82")
+    made[c.dir] = c.count
+
     c = Corpus(base, "dispatch_fuzzer")
     for s in dispatch_seeds():
         c.add(s)

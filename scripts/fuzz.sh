@@ -75,7 +75,7 @@ dict_of() {
     der_fuzzer) echo der ;;
     base64_fuzzer) echo base64 ;;
     pem_block_fuzzer | pem_fuzzer) echo pem ;;
-    json_fuzzer) echo json ;;
+    json_fuzzer | text_fuzzer) echo json ;;
     x509_fuzzer | parse_fuzzer | parse_password_fuzzer | pkcs12_fuzzer) echo certs ;;
     pkcs12_safe_fuzzer | analyze_fuzzer | convert_fuzzer) echo files ;;
     dispatch_fuzzer) echo dispatch ;;
@@ -83,7 +83,7 @@ dict_of() {
 }
 max_len_of() {
   case $1 in
-    der_fuzzer | json_fuzzer | dispatch_fuzzer) echo 8192 ;;
+    der_fuzzer | json_fuzzer | dispatch_fuzzer | text_fuzzer) echo 8192 ;;
     x509_fuzzer) echo 16384 ;;
     analyze_fuzzer | convert_fuzzer) echo 131072 ;;
     *) echo 65536 ;;
