@@ -18,7 +18,7 @@ fail() {
   echo "0 passed, 1 failed"
   exit 1
 }
-[ -x "$binary" ] || fail "$binary is not built"
+[ -x "$binary" ] && [ -x "$build/src/shell/olvanta" ] || fail "olvanta and olvanta-automation are not built in $build"
 for tool in Xvfb WebKitWebDriver xdotool xclip openssl python3 node npm cc pkg-config; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup-deps.sh installs it)"
 done
@@ -80,8 +80,13 @@ rm -rf "$shots"
 mkdir -p "$shots"
 # At most about five minutes; the suite itself takes well under two.
 DRIVER_URL=http://127.0.0.1:$port DRIVER_PID=$driver BINARY=$binary FILES=$work/files OUT=$work/out \
-  SHOTS=$shots DRAG_SOURCE=$work/drag_source timeout 300 node "$here/suite.mjs" 2>&1 | tee "$work/suite.log"
-status=${PIPESTATUS[0]}
+  SHOTS=$shots DRAG_SOURCE=$work/drag_source SHIPPED=$build/src/shell/olvanta \
+  timeout 300 node "$here/suite.mjs" >"$work/suite.log" 2>&1 &
+suite=$!
+started+=($suite)
+tail -n +1 -f --pid=$suite "$work/suite.log"
+wait $suite
+status=$?
 if ! tail -1 "$work/suite.log" | grep -Eq '^[0-9]+ passed, [0-9]+ failed$'; then
   echo "e2e: the suite ended early (status $status); the driver said:" >&2
   tail -20 "$work/driver.log" >&2

@@ -5,8 +5,8 @@
 //   DRIVER_URL  the driver's address          BINARY  olvanta-automation
 //   DRIVER_PID  the driver's process id       FILES   folder of fixtures.py
 //   OUT         folder for saved copies       SHOTS   folder for screenshots
-//   DRAG_SOURCE the drag_source helper
-import { execFileSync, spawn } from 'node:child_process';
+//   DRAG_SOURCE the drag_source helper   SHIPPED olvanta (no automation)
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -233,7 +233,7 @@ async function test(name, body) {
     console.log(`ok    ${name} (${Date.now() - t0} ms)`);
   } catch (err) {
     results.push({ name, ok: false });
-    console.log(`FAIL  ${name}\n      ${String(err && err.stack ? err.stack : err).split('\n').slice(0, 4).join('\n      ')}`);
+    console.log(`FAIL  ${name}\n      ${String(err && err.stack ? err.stack : err).split('\n').slice(0, 12).join('\n      ')}`);
     await tidyUp();
   }
 }
@@ -613,8 +613,8 @@ async function commandLineStart() {
       await sleep(700);
       const [top, atEnd] = await s.exec(`
         const top = document.getElementById('cert-' + arguments[0]).getBoundingClientRect().top;
-        const root = document.scrollingElement;
-        return [top, root.scrollTop + innerHeight >= root.scrollHeight - 2];`, id);
+        const main = document.getElementById('main');
+        return [top - main.getBoundingClientRect().top, main.scrollTop + main.clientHeight >= main.scrollHeight - 2];`, id);
       assert.ok(Math.abs(top) < 40 || (atEnd && top > 0 && top < 900), `scrolled to the top of the view (top ${top})`);
       await s.waitFor('return !document.getElementById("cert-" + arguments[0]).classList.contains("flash")', 'the flash to end', 5000, id);
       const took = Date.now() - t0;
@@ -688,12 +688,17 @@ async function speed() {
       await s.exec(`
         const h = window.webkit.messageHandlers.olvanta;
         const post = h.postMessage.bind(h);
+        // Held, or the handler object may be collected and made anew
+        // without the wrapper.
+        window.__handler = h;
         window.__drawn = [];
         h.postMessage = (message) => post(message).then((answer) => {
           const t0 = performance.now();
           const entry = { method: message.method, size: answer.length };
           requestAnimationFrame(() => requestAnimationFrame(() => {
             entry.drawn = performance.now() - t0;
+            entry.drawnEntries = document.querySelectorAll('#certificates > details').length;
+            entry.scrollTop = document.getElementById('main').scrollTop;
             const complete = () => {
               if (document.querySelectorAll('#certificates > details').length === 1000 &&
                   document.querySelectorAll('#chains > .chain').length === 999) {
@@ -720,6 +725,13 @@ async function speed() {
       measures.push([`AddFiles answer with 1,000 certificates to drawn page (${size})`, first.drawn, 300]);
       measures.push(['State answer with 1,000 certificates to drawn page, over 1,000 drawn (median of 3)', median, 300]);
       measures.push(['  ... until every list is complete', Math.max(first.complete, ...redraws.map((r) => r.complete)), null]);
+      // Scrolled down, a redraw draws everything at once and keeps the place.
+      const place = await s.exec(`const main = document.getElementById('main');
+        main.scrollTo({ top: main.scrollHeight, behavior: "instant" }); return main.scrollTop;`);
+      await s.exec('window.__drawn = []; window.olvantaRefresh(); return true;');
+      const deep = await s.waitFor('return window.__drawn.find((d) => d.method === "State")', 'the redraw scrolled down', 60_000);
+      assert.deepEqual([deep.drawnEntries, deep.scrollTop], [1000, place]);
+      measures.push(['  ... the same, scrolled to the end (drawn whole)', deep.drawn, null]);
       // Opening an entry adds its table; the last one exists once complete.
       const last = await s.exec('const e = [...document.querySelectorAll("#certificates > details")].pop(); return e.id;');
       assert.match(last, /^cert-[0-9a-f]{64}$/);
@@ -731,11 +743,63 @@ async function speed() {
   });
 }
 
+// --- the shipped program
+
+async function shipped() {
+  await test('without a display: the start-up error on standard error, a non-zero exit', async () => {
+    const { DISPLAY, WAYLAND_DISPLAY, ...rest } = process.env;
+    const r = spawnSync(env.SHIPPED, [file('www.example.test.crt')], { env: rest, timeout: 20_000 });
+    assert.notEqual(r.status, 0);
+    assert.match(r.stderr.toString(), /^Olvanta could not start: .+\n$/);
+  });
+
+  await test('the shipped olvanta does not let WebDriver drive it', async () => {
+    // A driver of its own: a session that cannot start keeps it waiting.
+    const port = 20000 + Math.floor(Math.random() * 20000);
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { stdio: 'ignore' });
+    try {
+      await sleep(500);
+      const answer = await fetch(`http://127.0.0.1:${port}/session`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: env.SHIPPED, args: [] } } } }),
+        signal: AbortSignal.timeout(6000),
+      }).then((r) => r.json(), (err) => ({ refused: String(err.name) }));
+      assert.ok(answer.refused || !answer.value.sessionId, JSON.stringify(answer));
+    } finally {
+      for (const pid of childrenOf(driver.pid)) process.kill(pid, 'SIGKILL');
+      driver.kill('SIGKILL');
+    }
+  });
+}
+
+// The process ids of the children of `parent`.
+function childrenOf(parent) {
+  const out = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === parent) out.push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return out;
+}
+
 // --- run
 
-await emptyStart();
-await commandLineStart();
-await speed();
+try {
+  await emptyStart();
+  await commandLineStart();
+  await speed();
+  await shipped();
+} catch (err) {
+  // A session that could not start: counted, and the summary still printed.
+  results.push({ name: 'sessions', ok: false });
+  console.log(`FAIL  a session could not run: ${err && err.stack ? err.stack : err}`);
+}
 
 console.log('');
 for (const [what, ms, target] of measures) {

@@ -868,6 +868,10 @@ export function startPage(win, doc) {
     const view = page.view;
     if (!view) return;
     slices.pending = [];
+    // Scrolled away from the top, the page is drawn whole at once, so that
+    // the scroll position keeps showing the same part of the page.
+    const main = $('main');
+    const whole = main.scrollTop > main.clientHeight;
     const files = list(view.files);
     const loaded = files.length > 0;
     $('empty').hidden = loaded;
@@ -909,6 +913,7 @@ export function startPage(win, doc) {
     $('cert-count').textContent = plural(certificates.length, 'certificate');
     slices.certificates = new Map(certificates.map((cert) => [`cert-${cert.id}`, cert]));
     drawList($('certificates'), certificates, certEntryHtml);
+    if (whole) finishSlices();
 
     const keys = list(analysis.keys);
     $('keys-panel').hidden = keys.length === 0;
