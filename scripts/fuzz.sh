@@ -5,11 +5,14 @@
 #
 #   scripts/fuzz.sh --short            about 30 s per target (CI)
 #   scripts/fuzz.sh --seconds N        N seconds per target
-#   options: --jobs J (targets run in parallel; default: half the CPUs, at
-#            least 1), --only "t1 t2" (a subset), --build DIR (default
+#   options: --jobs J (targets run in parallel, one CPU each; default: the
+#            number of CPUs), --only "t1 t2" (a subset), --build DIR (default
 #            build/fuzz), --no-build
 #   scripts/fuzz.sh --minimize         shrinks each DIR/work/<target>/ to the
 #            smallest set that keeps its coverage (libFuzzer -merge=1)
+#   scripts/fuzz.sh --coverage         builds the targets for source-based
+#            coverage (in DIR-coverage), runs each over its work corpus and
+#            seeds, and prints the line and branch coverage of src/ per file
 #
 # Every run first replays the inputs of fuzz/regressions/<target>/ (faults
 # found before). New inputs go to DIR/work/<target>/, which persists between
@@ -22,12 +25,12 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 seconds=300
-jobs=$(($(nproc) / 2))
-((jobs >= 1)) || jobs=1
+jobs=$(nproc)
 only=""
 build_dir=build/fuzz
 do_build=1
 minimize=0
+coverage=0
 while (($#)); do
   case $1 in
     --short) seconds=30 ;;
@@ -37,11 +40,40 @@ while (($#)); do
     --build) build_dir=$2; shift ;;
     --no-build) do_build=0 ;;
     --minimize) minimize=1 ;;
+    --coverage) coverage=1 ;;
     *) echo "usage: $0 [--short | --seconds N] [--jobs J] [--only \"targets\"] [--build DIR] [--no-build]" >&2
        exit 64 ;;
   esac
   shift
 done
+
+if ((coverage)); then
+  cxx=${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++)}
+  cc=${FUZZ_CC:-$(command -v clang-14 || command -v clang)}
+  profdata=$(command -v llvm-profdata-14 || command -v llvm-profdata)
+  llvmcov=$(command -v llvm-cov-14 || command -v llvm-cov)
+  cov_dir="$build_dir-coverage"
+  cmake -S fuzz -B "$cov_dir" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
+    -DOLVANTA_FUZZ_COVERAGE=ON >/dev/null
+  cmake --build "$cov_dir" --target fuzzers -j"$(nproc)" >/dev/null
+  python3 fuzz/make_corpus.py "$build_dir/seeds" >/dev/null
+  rm -rf "$cov_dir/profiles" && mkdir -p "$cov_dir/profiles"
+  objects=()
+  for t in $(cat "$cov_dir/fuzzers.txt"); do
+    if [ -n "$only" ] && [[ " $only " != *" $t "* ]]; then continue; fi
+    dirs=()
+    for d in "$build_dir/work/$t" "$build_dir/seeds/$t" "$root/fuzz/corpus/$t"; do
+      [ -d "$d" ] && dirs+=("$d")
+    done
+    LLVM_PROFILE_FILE="$cov_dir/profiles/$t.profraw" "$cov_dir/$t" -runs=0 -timeout=60 \
+      -rss_limit_mb=4096 "${dirs[@]}" >"$cov_dir/$t.log" 2>&1 || echo "coverage run of $t failed"
+    objects+=(-object "$cov_dir/$t")
+  done
+  "$profdata" merge -sparse "$cov_dir"/profiles/*.profraw -o "$cov_dir/all.profdata"
+  "$llvmcov" report "${objects[@]:1}" -instr-profile="$cov_dir/all.profdata" \
+    "$root/src/certs" "$root/src/app" | sed "s|$root/src/||"
+  exit 0
+fi
 
 if ((do_build)); then
   cxx=${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++)}
