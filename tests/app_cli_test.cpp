@@ -34,8 +34,9 @@ std::string Slurp(int fd) {
 }
 
 // Runs olvanta-cli with `args`, feeding `input` on standard input (not a
-// terminal).
-CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") {
+// terminal); standard output goes to `stdoutTo` when given.
+CliRun Cli(const std::vector<std::string>& args, const std::string& input = "",
+           const char* stdoutTo = nullptr) {
   fs::path dir = fs::temp_directory_path() / ("olvanta-cli-io-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   std::string in = (dir / "in").string(), out = (dir / "out").string(),
@@ -44,7 +45,8 @@ CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") 
   pid_t pid = ::fork();
   if (pid == 0) {
     int i = ::open(in.c_str(), O_RDONLY),
-        o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+        o = stdoutTo ? ::open(stdoutTo, O_WRONLY)
+                     : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
         e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(i, 0);
     ::dup2(o, 1);
@@ -86,7 +88,7 @@ class CliTest : public ::testing::Test {
 
 TEST_F(CliTest, ReportJsonToStdout) {
   CliRun r = Cli({"report", "--at", "2026-06-01T00:00:00Z", App("root.pem"), App("leaf.pem"),
-               App("leaf.key"), App("README-missing.txt")});
+                  App("leaf.key"), App("README-missing.txt")});
   EXPECT_EQ(r.status, 0) << r.err;
   auto json = json::Value::Parse(r.out);
   ASSERT_TRUE(json.ok()) << r.out;
@@ -103,7 +105,7 @@ TEST_F(CliTest, AtMovesCertificateIntoExpiredAndExitStatusFollowsVerdict) {
   CliRun soon = Cli({"report", "--at", "2029-12-15T00:00:00Z", App("root.pem"), App("leaf.pem")});
   EXPECT_EQ(soon.status, 1);
   CliRun wider = Cli({"report", "--at", "2029-10-01T00:00:00Z", "--expiring-soon-days", "120",
-                   App("root.pem"), App("leaf.pem")});
+                      App("root.pem"), App("leaf.pem")});
   EXPECT_EQ(wider.status, 1);
 }
 
@@ -153,14 +155,27 @@ TEST_F(CliTest, ReportToNewFileNeverOverwrites) {
   EXPECT_NE(source.err.find("Olvanta never overwrites a source file"), std::string::npos);
 }
 
+// A report that cannot reach standard output is a write failure, not a
+// verdict: small (JSON) and large (HTML) reports alike.
+TEST_F(CliTest, ShortWriteToStandardOutput) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const char* format : {"json", "html"}) {
+    CliRun r =
+        Cli({"report", "--format", format, App("root.pem"), App("leaf.pem")}, "", "/dev/full");
+    EXPECT_EQ(r.status, 74) << format;
+    EXPECT_NE(r.err.find("cannot write the report to standard output"), std::string::npos)
+        << format << ": " << r.err;
+  }
+}
+
 TEST_F(CliTest, Convert) {
   CliRun der =
       Cli({"convert", "--to", "der", "--out", In("leaf.cer"), App("leaf.pem"), App("root.pem")});
   EXPECT_EQ(der.status, 0) << der.err;
   EXPECT_EQ(der.err, "Saved leaf.cer\n");
   std::ofstream(In("new")) << "new-password-1\n";
-  CliRun pfx = Cli({"convert", "--to", "pfx", "--new-password-file", In("new"), "--out", In("o.pfx"),
-                 App("leaf.pem"), App("root.pem"), App("leaf.key")});
+  CliRun pfx = Cli({"convert", "--to", "pfx", "--new-password-file", In("new"), "--out",
+                    In("o.pfx"), App("leaf.pem"), App("root.pem"), App("leaf.key")});
   EXPECT_EQ(pfx.status, 0) << pfx.err;
   EXPECT_EQ(std::system(("openssl pkcs12 -in " + In("o.pfx") +
                          " -passin pass:new-password-1 -nokeys -noout 2>/dev/null")

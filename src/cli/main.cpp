@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -179,8 +180,15 @@ int Report(App& app, OutContext& ctx, const Options& opt, const olvanta::app::Vi
       std::cerr << "olvanta-cli: " << text.error().Message() << "\n";
       return kExitError;
     }
-    std::fwrite(text->data(), 1, text->size(), stdout);
-    if (std::fflush(stdout) != 0) return kExitCannotWrite;
+    // A short write (a full disk, a closed pipe) leaves the report cut off:
+    // it must not pass for a report, whatever the verdict.
+    errno = 0;
+    const bool written = std::fwrite(text->data(), 1, text->size(), stdout) == text->size();
+    if (!written || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::cerr << "olvanta-cli: cannot write the report to standard output"
+                << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
+      return kExitCannotWrite;
+    }
   }
   return VerdictStatus(std::string(v.analysis.verdict.Text()));
 }
