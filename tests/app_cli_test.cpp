@@ -119,6 +119,8 @@ TEST_F(CliTest, UsageErrors) {
            {"report", "--expiring-soon-days", "366", "x.pem"},
            {"report", "--at", "yesterday", "x.pem"},
            {"convert", "--to", "der", "x.pem"},
+           {"convert", "--to", "der", "--out", "", "x.pem"},
+           {"report", "--out", "", "x.pem"},
        }) {
     CliRun r = Cli(args);
     EXPECT_EQ(r.status, 64) << ::testing::PrintToString(args);

@@ -302,6 +302,8 @@ int main(int argc, char** argv) {
     } else if (a == "--new-password-file" && value(v) && opt.command == "convert") {
       opt.newPasswordFile = v;
     } else if (a == "--out" && value(v)) {
+      // An empty path is how a save dialog says "cancelled".
+      if (v.empty()) return Usage("--out needs a path");
       opt.out = v;
     } else if (a == "--to" && value(v) && opt.command == "convert") {
       opt.target = v;
