@@ -547,6 +547,21 @@ TEST(X509Crafted, StrictnessRules) {
          s.extensions = std::vector<Bytes>{Ext("1.2.3.4", H("0500")), Ext("1.2.3.4", H("0500"))};
        },
        "x509: certificate contains duplicate extensions"},
+      // 200,000 distinct extensions (1.8 MB) and a repeat of the first at the
+      // end: the duplicate test must not compare every pair.
+      {"DuplicateAfterManyDistinctExtensions",
+       [](Spec& s) {
+         std::vector<Bytes> exts;
+         for (int i = 0; i < 200'000; ++i) {
+           const std::uint8_t oid[] = {static_cast<std::uint8_t>(0x81 + i / 16384),
+                                       static_cast<std::uint8_t>(0x80 | (i / 128 % 128)),
+                                       static_cast<std::uint8_t>(i % 128)};
+           exts.push_back(der::Sequence({der::Tlv(der::kOid, oid), der::OctetString({})}));
+         }
+         exts.push_back(exts.front());
+         s.extensions = std::move(exts);
+       },
+       "x509: certificate contains duplicate extensions"},
       {"UnknownCriticalExtensionKept",
        [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("1.2.3.4", H("ff"), true)}; }, nullptr,
        [](const Certificate& c) {

@@ -3,6 +3,9 @@
 
 #include "certs/x509/certificate.h"
 
+#include <string_view>
+#include <unordered_set>
+
 #include "certs/der/der.h"
 #include "certs/keys/oids.h"
 #include "certs/x509/internal.h"
@@ -327,6 +330,9 @@ Status CertificateParser::ParseValidity(ByteView contents) {
 //   extnValue OCTET STRING }
 Status CertificateParser::ParseExtensions(ByteView contents) {
   der::Reader r(contents);
+  // The identifiers met so far: a hash set keeps the duplicate test linear
+  // in the number of extensions, which a crafted certificate can make large.
+  std::unordered_set<std::string_view> seen;
   while (!r.AtEnd()) {
     auto seq = r.ReadNested(der::kSequence);
     if (!seq.ok()) return Error("x509: malformed extensions");
@@ -343,8 +349,8 @@ Status CertificateParser::ParseExtensions(ByteView contents) {
     auto value = seq->ReadOctetString();
     if (!value.ok() || !seq->ExpectEnd().ok()) return Error("x509: malformed extensions");
     ext.value = *value;
-    for (const Extension& seen : c_.extensions_)
-      if (Equal(seen.oid, ext.oid)) return Error("x509: certificate contains duplicate extensions");
+    if (!seen.insert(AsChars(ext.oid)).second)
+      return Error("x509: certificate contains duplicate extensions");
     c_.extensions_.push_back(ext);
   }
   for (const Extension& ext : c_.extensions_)
