@@ -1,6 +1,7 @@
 // olvanta-cli: the same App as the window, for scripts, CI and headless use.
 // The save dialog is answered by --out; every check, limit and message is the
 // window's own.
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -8,7 +9,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -93,23 +93,67 @@ class OutContext : public olvanta::shell::Context {
   bool asked_ = false;
 };
 
-// The first line of `file` ("-" for standard input), without its line end.
-Result<std::string> ReadFirstLine(const std::string& file) {
-  std::string line;
-  if (file == "-") {
-    if (!std::getline(std::cin, line) && line.empty() && !std::cin.eof())
-      return Error("cannot read a password from standard input");
-  } else {
-    std::ifstream in(file);
-    if (!in) return Error("cannot read the password file " + file);
-    std::getline(in, line);
+// A password held for one command; wiped when it goes out of scope. It is
+// handed on by copy (App wipes its own copy), never moved: a moved-from short
+// string keeps its characters in place.
+struct Secret {
+  std::string text;
+  Secret() = default;
+  Secret(const Secret&) = delete;
+  Secret& operator=(const Secret&) = delete;
+  ~Secret() { olvanta::SecureWipe(text); }
+};
+
+// Longest password line read.
+constexpr std::size_t kMaxPasswordLine = 64 * 1024;
+
+// Reads one line from `fd` into `out`, without its line end (LF or CR LF).
+// Byte by byte, so that no stream buffer keeps a copy of it and nothing past
+// the line is consumed; `out` grows by copying into a new buffer and wiping
+// the old one.
+bool ReadSecretLine(int fd, Secret& out) {
+  olvanta::SecureWipe(out.text);
+  out.text.reserve(128);
+  char c = 0;
+  while (true) {
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0 || c == '\n') break;
+    if (out.text.size() >= kMaxPasswordLine) return false;
+    if (out.text.size() == out.text.capacity()) {
+      std::string bigger;
+      bigger.reserve(out.text.capacity() * 2);
+      bigger.append(out.text);
+      out.text.swap(bigger);
+      olvanta::SecureWipe(bigger);
+    }
+    out.text.push_back(c);
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+  c = 0;
+  if (!out.text.empty() && out.text.back() == '\r') out.text.pop_back();
+  return true;
+}
+
+// The first line of `file` ("-" for standard input) into `out`.
+olvanta::Status ReadFirstLine(const std::string& file, Secret& out) {
+  if (file == "-") {
+    if (!ReadSecretLine(STDIN_FILENO, out))
+      return Error("cannot read a password from standard input");
+    return olvanta::Ok();
+  }
+  int fd;
+  do {
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  const bool ok = fd >= 0 && ReadSecretLine(fd, out);
+  if (fd >= 0) ::close(fd);
+  if (!ok) return Error("cannot read the password file " + file);
+  return olvanta::Ok();
 }
 
 // Asks on the terminal without echo.
-std::string Prompt(const std::string& question) {
+void Prompt(const std::string& question, Secret& out) {
   std::cerr << question << std::flush;
   termios old{};
   bool restore = tcgetattr(STDIN_FILENO, &old) == 0;
@@ -118,11 +162,9 @@ std::string Prompt(const std::string& question) {
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
   }
-  std::string line;
-  std::getline(std::cin, line);
+  if (!ReadSecretLine(STDIN_FILENO, out)) olvanta::SecureWipe(out.text);
   if (restore) tcsetattr(STDIN_FILENO, TCSANOW, &old);
   std::cerr << "\n";
-  return line;
 }
 
 int VerdictStatus(const std::string& verdict) {
@@ -136,14 +178,13 @@ int VerdictStatus(const std::string& verdict) {
 // as the current state: every command already answers the whole state, so
 // the files are analysed once per change and not once more for reading it.
 void UnlockWaiting(App& app, const Options& opt, olvanta::app::View& v) {
-  std::optional<std::string> shared;
+  Secret shared;
   if (opt.passwordFile) {
-    auto line = ReadFirstLine(*opt.passwordFile);
-    if (!line.ok()) {
-      std::cerr << "olvanta-cli: " << line.error().Message() << "\n";
+    auto read = ReadFirstLine(*opt.passwordFile, shared);
+    if (!read.ok()) {
+      std::cerr << "olvanta-cli: " << read.error().Message() << "\n";
       return;
     }
-    shared = std::move(line).value();
   } else if (!isatty(STDIN_FILENO)) {
     return;
   }
@@ -151,8 +192,9 @@ void UnlockWaiting(App& app, const Options& opt, olvanta::app::View& v) {
   bool stale = false;  // a failed unlock answers no state but may change it
   for (const auto& f : files) {
     if (f.state != "password") continue;
-    std::string password = shared ? *shared : Prompt("Password for " + f.name + ": ");
-    auto r = app.Unlock(f.id, std::move(password));
+    Secret asked;
+    if (!opt.passwordFile) Prompt("Password for " + f.name + ": ", asked);
+    auto r = app.Unlock(f.id, opt.passwordFile ? shared.text : asked.text);
     if (r.ok()) {
       v = std::move(r).value();
       stale = false;
@@ -161,7 +203,6 @@ void UnlockWaiting(App& app, const Options& opt, olvanta::app::View& v) {
       stale = true;
     }
   }
-  if (shared) olvanta::SecureWipe(*shared);
   if (stale) v = app.State();
 }
 
@@ -228,18 +269,17 @@ int ConvertCommand(App& app, OutContext& ctx, const Options& opt, const olvanta:
     }
     id = analysis.chains.front().leafId;
   }
-  std::string password;
+  Secret password;
   if (opt.newPasswordFile) {
-    auto line = ReadFirstLine(*opt.newPasswordFile);
-    if (!line.ok()) {
-      std::cerr << "olvanta-cli: " << line.error().Message() << "\n";
+    auto read = ReadFirstLine(*opt.newPasswordFile, password);
+    if (!read.ok()) {
+      std::cerr << "olvanta-cli: " << read.error().Message() << "\n";
       return kExitUsage;
     }
-    password = std::move(line).value();
   } else if (*opt.target == "pfx" && isatty(STDIN_FILENO)) {
-    password = Prompt("New PFX password: ");
+    Prompt("New PFX password: ", password);
   }
-  auto r = app.Convert(id, *opt.target, std::move(password));
+  auto r = app.Convert(id, *opt.target, password.text);
   if (!r.ok()) {
     std::cerr << "olvanta-cli: " << r.error().Message() << "\n";
     return ctx.asked() ? kExitCannotWrite : kExitError;
