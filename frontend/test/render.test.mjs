@@ -63,6 +63,7 @@ test('file subtitles', () => {
     [{ state: 'ready', format: 'PEM', certificates: 0, keys: 1 }, 'PEM · 0 certificates · 1 key'],
     [{ state: 'password', format: '', certificates: 0, keys: 0 }, 'Password protected'],
     [{ state: 'error', format: '', certificates: 0, keys: 0 }, 'Not loaded'],
+    [{ state: 'ready', format: 'DER' }, 'DER · 0 certificates'],
   ];
   for (const [file, want] of cases) assert.equal(fileSubtitle(file), want);
 });

@@ -211,15 +211,21 @@ export function fileSubtitle(file) {
   if (file.state === 'password') return 'Password protected';
   if (file.state === 'error') return 'Not loaded';
   const format = file.format === undefined || file.format === null ? '' : String(file.format);
-  let text = `${format} · ${plural(file.certificates, 'certificate')}`;
-  if (file.keys !== 0) text += ` · ${plural(file.keys, 'key')}`;
+  const certificates = countValue(file.certificates);
+  const keys = countValue(file.keys);
+  let text = `${format} · ${plural(certificates, 'certificate')}`;
+  if (keys !== 0) text += ` · ${plural(keys, 'key')}`;
   return text;
+}
+
+// A count from the data; a missing one is 0.
+function countValue(value) {
+  return typeof value === 'number' ? value : 0;
 }
 
 // A severity count; a missing one is 0.
 export function countOf(counts, severity) {
-  const value = counts ? counts[severity] : undefined;
-  return typeof value === 'number' ? value : 0;
+  return countValue(counts ? counts[severity] : undefined);
 }
 
 function list(value) {
