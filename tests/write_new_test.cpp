@@ -137,6 +137,12 @@ TEST(WriteNew, SystemErrorsAsTheSystemWordsThem) {
   const Status st = WriteNew(path, kNew, {});
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().Message(), "open " + path + ": No such file or directory");
+  // The system would stop reading the name at the NUL and create a.pem.
+  const std::string withNul = dir / std::string("a.pem\0.key", 10);
+  const Status nul = WriteNew(withNul, kNew, {});
+  ASSERT_FALSE(nul.ok());
+  EXPECT_EQ(nul.error().Message(), "open " + withNul + ": Invalid argument");
+  EXPECT_FALSE(Exists(dir / "a.pem"));
 }
 
 // The file-size limit makes the write fail after the first bytes went out.

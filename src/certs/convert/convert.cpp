@@ -171,6 +171,10 @@ Status WriteNew(const std::string& path, ByteView data, const std::vector<std::s
     if (SamePath(path, source))
       return Error("Choose a different file name. Olvanta never overwrites a source file");
 
+  // The system reads a path up to its first NUL: "a.pem\0x" would create
+  // a.pem. No file name holds a NUL, so none is created.
+  if (path.find('\0') != std::string::npos) return systemError("open", path, EINVAL);
+
   // O_EXCL: the call fails if any directory entry of this name exists, a
   // symbolic link included (dangling or not), so nothing existing is ever
   // opened, truncated or followed; O_NOFOLLOW would add nothing.

@@ -105,7 +105,8 @@ Result<Bytes> EncodePKCS7(const std::vector<CertPtr>& certificates);
 //      its name still names it) and the failure returned.
 // System failures read "<op> <path>: <strerror text>" with op "open",
 // "write", "sync" or "close", e.g. "open /x/y.pem: Permission denied",
-// "write /x/y.pem: File too large".
+// "write /x/y.pem: File too large"; a path holding a NUL character is
+// refused as "open <path>: Invalid argument" without creating anything.
 Status WriteNew(const std::string& path, ByteView data, const std::vector<std::string>& sources);
 
 }  // namespace olvanta::certs
