@@ -95,10 +95,13 @@ class Relations {
   std::unordered_map<std::string_view, std::vector<std::size_t>> bySubject_;
   std::unordered_map<const Certificate*, std::size_t> position_;
   std::vector<std::unique_ptr<SignatureKey>> keys_;  // prepared on first use
-  std::vector<std::int8_t> selfSigned_;              // -1 not yet known, else 0 or 1
   std::vector<std::int64_t> issuer_;                 // -2 not yet known, -1 none, else position
   std::unordered_map<std::uint64_t, SignatureCheck> checks_;  // by cert * size + candidate
 };
+
+// The relations below come in two forms with the same answers: on a Set,
+// making their signature checks for that one call, and on a Relations,
+// sharing them with every other call on it.
 
 // The issuer of `cert` among the pooled certificates: of the certificates
 // other than `cert` (by DER) for which signedBy holds, the first in pool
