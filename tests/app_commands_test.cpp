@@ -1,5 +1,3 @@
-#include "app/app.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/app.h"
 #include "app/bridge.h"
 #include "app/runtime.h"
 #include "certs/json/json.h"
@@ -95,8 +94,10 @@ TEST_F(AppTest, IntakeChecksInOrder) {
   std::string noExt = Write("README", "x");
   std::string dotEnd = Write("trail.", "x");
   fs::create_directory(dir / "x.pem");
+  // Up to its NUL this path names a readable file, but it is not that file.
+  std::string nul = Copy("leaf.pem", "hidden.txt") + std::string("\0.pem", 5);
   View v = Add({leaf, key, text, noExt, dotEnd, (dir / "x.pem").string(),
-                (dir / "missing.txt").string(), leaf});
+                (dir / "missing.txt").string(), leaf, nul});
   ASSERT_EQ(v.files.size(), 2u);
   EXPECT_EQ(v.files[0].name, "CERT.PEM");
   EXPECT_EQ(v.files[0].state, "ready");
@@ -106,7 +107,8 @@ TEST_F(AppTest, IntakeChecksInOrder) {
   EXPECT_EQ(v.rejected, (std::vector<std::string>{
                             "notes.txt: unsupported file type", "README: unsupported file type",
                             "trail.: unsupported file type", "x.pem: not a readable file",
-                            "missing.txt: not a readable file"}));
+                            "missing.txt: not a readable file",
+                            std::string("hidden.txt\0.pem: not a readable file", 36)}));
   // A relative spelling of a loaded file is the same file: skipped silently.
   std::string cwd = fs::current_path().string();
   fs::current_path(dir);

@@ -37,8 +37,10 @@ bool SupportedExtension(std::string_view path) {
 
 // Following links, is there a regular file at `path`? Folders are not, and
 // neither are pipes, sockets and devices: opening a pipe waits for a writer,
-// which would hold every command behind the lock.
+// which would hold every command behind the lock. A path holding a NUL names
+// no file (the system would read it only up to the NUL, another file).
 bool ReadableFile(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return false;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;
   return S_ISREG(st.st_mode);
