@@ -237,6 +237,11 @@ TEST_F(AppTest, SafeBase) {
   for (int i = 0; i < 35; ++i)
     umlauts += "\xc3\xa4";
   EXPECT_EQ(App::safeBase(umlauts).size(), 60u);
+  // 61 bytes: the cut falls inside the 21st character, which goes whole.
+  std::string euros = "a";
+  for (int i = 0; i < 20; ++i)
+    euros += "\xe2\x82\xac";
+  EXPECT_EQ(App::safeBase(euros), euros.substr(0, 58));
   EXPECT_EQ(App::safeBase("tab\there\x7f"), "tab_here\x7f");
 }
 

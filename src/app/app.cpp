@@ -299,7 +299,15 @@ std::string App::safeBase(std::string_view displayName) {
   std::size_t e = out.find_last_not_of(" .");
   out = out.substr(b, e - b + 1);
   if (out == "(empty name)") return "certificate";
-  if (out.size() > 60) out.resize(60);
+  if (out.size() > 60) {
+    // At most 60 bytes, but never part of a character: cut before the
+    // character that the 61st byte belongs to. A name that is not UTF-8 is no
+    // text for the dialog.
+    std::size_t n = 60;
+    for (int i = 0; i < 3 && n > 0 && (static_cast<unsigned char>(out[n]) & 0xC0) == 0x80; ++i)
+      --n;
+    out.resize(n);
+  }
   return out;
 }
 

@@ -53,7 +53,10 @@ class App {
                              std::string password);
   Result<SaveResult> ExportReport(const std::string& format);
 
-  // The default file-name base for a display name.
+  // The default file-name base for a display name: "<>:\"/\\|?*" and C0
+  // controls become "_", spaces and full stops are trimmed from both ends,
+  // "" and "(empty name)" give "certificate", and the result is cut to at
+  // most 60 bytes of UTF-8 without splitting a character.
   static std::string safeBase(std::string_view displayName);
   // The last element of a path.
   static std::string baseName(std::string_view path);
