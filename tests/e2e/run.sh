@@ -3,8 +3,9 @@
 #   tests/e2e/run.sh BUILD_DIR
 # Starts its own Xvfb display and WebKitWebDriver, generates the test files,
 # runs suite.mjs against BUILD_DIR/src/shell/olvanta-automation and stops
-# everything it started. Screenshots go to BUILD_DIR/e2e-screenshots/. The
-# last line reads "N passed, N failed".
+# everything it started. Screenshots go to BUILD_DIR/e2e-screenshots/, the
+# driver's log (with the program's own output) to BUILD_DIR/e2e-driver.log.
+# The last line reads "N passed, N failed".
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ $# -ne 1 ] || [ ! -d "$1" ]; then
@@ -66,7 +67,10 @@ read -r -t 20 display <&3 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 exec 3<&-
 export DISPLAY=:$display
 
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+port=$(free_port)
 (cd "$work" && exec WebKitWebDriver --host=127.0.0.1 --port="$port" >"$work/driver.log" 2>&1) &
 driver=$!
 started+=($driver)
@@ -79,14 +83,16 @@ shots=$build/e2e-screenshots
 rm -rf "$shots"
 mkdir -p "$shots"
 # At most about five minutes; the suite itself takes well under two.
+: >"$work/suite.log"
 DRIVER_URL=http://127.0.0.1:$port DRIVER_PID=$driver BINARY=$binary FILES=$work/files OUT=$work/out \
-  SHOTS=$shots DRAG_SOURCE=$work/drag_source SHIPPED=$build/src/shell/olvanta \
+  SHOTS=$shots DRAG_SOURCE=$work/drag_source SHIPPED=$build/src/shell/olvanta SPARE_PORT=$(free_port) \
   timeout 300 node "$here/suite.mjs" >"$work/suite.log" 2>&1 &
 suite=$!
 started+=($suite)
 tail -n +1 -f --pid=$suite "$work/suite.log"
 wait $suite
 status=$?
+cp "$work/driver.log" "$build/e2e-driver.log"
 if ! tail -1 "$work/suite.log" | grep -Eq '^[0-9]+ passed, [0-9]+ failed$'; then
   echo "e2e: the suite ended early (status $status); the driver said:" >&2
   tail -20 "$work/driver.log" >&2

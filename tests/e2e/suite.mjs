@@ -6,9 +6,11 @@
 //   DRIVER_PID  the driver's process id       FILES   folder of fixtures.py
 //   OUT         folder for saved copies       SHOTS   folder for screenshots
 //   DRAG_SOURCE the drag_source helper   SHIPPED olvanta (no automation)
+//   SPARE_PORT  a free port for a second driver
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import os from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 
@@ -201,6 +203,7 @@ function processStart(driverPid) {
 
 const results = [];
 const measures = [];
+const startups = []; // process start to first paint, ms
 let current = null; // the session of the running test
 
 // After a failure: no file dialog and no convert dialog stays open, so the
@@ -265,7 +268,7 @@ async function emptyStart() {
          return p && document.getElementById('empty') ? performance.timeOrigin + p.startTime : 0;`,
         'the first paint',
       );
-      measures.push(['process start to first paint', paint - started, 600]);
+      startups.push(paint - started);
       await s.waitFor('return document.getElementById("empty") && !document.getElementById("empty").hidden && document.getElementById("status").textContent === "Ready";', 'empty state');
       const st = await state(s);
       assert.equal(st.empty, true);
@@ -678,7 +681,30 @@ async function commandLineStart() {
 
 // --- session 3: speed
 
+// Process start to the first paint of the page, from the process's start
+// time in /proc and the page's first-contentful-paint entry.
+async function startupTime() {
+  const t0 = Date.now();
+  const s = await Session.start(env.DRIVER_URL, env.BINARY, []);
+  const started = processStart(Number(env.DRIVER_PID)) ?? t0;
+  try {
+    const paint = await s.waitFor(
+      `const p = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
+       return p ? performance.timeOrigin + p.startTime : 0;`,
+      'the first paint',
+    );
+    return paint - started;
+  } finally {
+    await s.close();
+  }
+}
+
 async function speed() {
+  await test('performance: process start to first paint', async () => {
+    for (let i = 0; i < 4; i++) startups.push(await startupTime());
+    const sorted = [...startups].sort((a, b) => a - b);
+    measures.push([`process start to first paint (median of ${sorted.length}; fastest ${Math.round(sorted[0])} ms)`, sorted[Math.floor(sorted.length / 2)], 600]);
+  });
   await test('performance: 1,000 certificates from the answer to the drawn page', async () => {
     await withSession([], async (s) => {
       await waitReady(s);
@@ -755,7 +781,7 @@ async function shipped() {
 
   await test('the shipped olvanta does not let WebDriver drive it', async () => {
     // A driver of its own: a session that cannot start keeps it waiting.
-    const port = 20000 + Math.floor(Math.random() * 20000);
+    const port = Number(env.SPARE_PORT);
     const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { stdio: 'ignore' });
     try {
       await sleep(500);
@@ -802,6 +828,7 @@ try {
 }
 
 console.log('');
+console.log(`load average during the run: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')} on ${os.cpus().length} cores`);
 for (const [what, ms, target] of measures) {
   const goal = target === null ? '' : ` (target < ${target} ms)${ms < target ? '' : '  OVER TARGET'}`;
   console.log(`time  ${what}: ${Math.round(ms)} ms${goal}`);
