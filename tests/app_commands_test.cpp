@@ -331,6 +331,8 @@ TEST_F(AppTest, BridgeDispatch) {
   auto days = Dispatch(app, "SetExpiringSoonDays", "[7]");
   ASSERT_TRUE(days.ok());
   EXPECT_NE(days->find("\"expiringSoonDays\":7,\"rejected\""), std::string::npos);
+  for (const char* notWhole : {"[7.5]", "[3e1]", "[1e30]", "[\"30\"]"})
+    EXPECT_FALSE(Dispatch(app, "SetExpiringSoonDays", notWhole).ok()) << notWhole;
   EXPECT_FALSE(Dispatch(app, "Unlock", "[\"id\"]").ok());
   EXPECT_FALSE(Dispatch(app, "AddFiles", "[[1]]").ok());
   EXPECT_FALSE(Dispatch(app, "Nope", "[]").ok());

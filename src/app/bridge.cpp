@@ -60,7 +60,8 @@ Result<std::string> Dispatch(App& app, std::string_view method, std::string args
     return Answer(app.Unlock(a[0].AsString(), a[1].AsString()));
   if (method == "RemoveFile" && arity(1) && isString(0))
     return ToJson(app.RemoveFile(a[0].AsString()));
-  if (method == "SetExpiringSoonDays" && arity(1) && a[0].IsNumber())
+  // A whole number in the range of int64: 7.5 or 1e3 is no number of days.
+  if (method == "SetExpiringSoonDays" && arity(1) && a[0].IsInt())
     return ToJson(app.SetExpiringSoonDays(a[0].AsInt()));
   if (method == "Convert" && arity(3) && isString(0) && isString(1) && isString(2))
     return Answer(app.Convert(a[0].AsString(), a[1].AsString(), a[2].AsString()));
