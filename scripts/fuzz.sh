@@ -78,8 +78,9 @@ fi
 if ((do_build)); then
   cxx=${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++)}
   cc=${FUZZ_CC:-$(command -v clang-14 || command -v clang)}
+  mkdir -p "$build_dir"
   cmake -S fuzz -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
-    >"$build_dir.configure.log" 2>&1 || { cat "$build_dir.configure.log"; exit 1; }
+    >"$build_dir/configure.log" 2>&1 || { cat "$build_dir/configure.log"; exit 1; }
   cmake --build "$build_dir" --target fuzzers -j"$(nproc)"
 fi
 
