@@ -77,6 +77,11 @@ class AppTest : public ::testing::Test {
 };
 
 TEST_F(AppTest, EmptyWorkspace) {
+  View added = Add({});
+  EXPECT_TRUE(added.files.empty());
+  EXPECT_TRUE(added.rejected.empty());
+  EXPECT_TRUE(added.analysis.files.empty());
+  EXPECT_EQ(ToJson(app.Clear()).rfind("{\"files\":[],", 0), 0u);
   View v = app.State();
   EXPECT_TRUE(v.files.empty());
   EXPECT_TRUE(v.rejected.empty());
@@ -139,24 +144,58 @@ TEST_F(AppTest, LimitOfThirtyTwoFiles) {
 }
 
 TEST_F(AppTest, ErrorFilesAndVerdictOverride) {
-  View v = Add({Copy("leaf.pem", "leaf.pem"), Copy("root.pem", "root.pem"),
-                Copy("empty.pem", "empty.pem"), Copy("junk.crt", "junk.crt")});
+  View v = Add({Copy("empty.pem", "empty.pem"), Copy("leaf.pem", "leaf.pem"),
+                Copy("root.pem", "root.pem"), Copy("junk.crt", "junk.crt")});
   ASSERT_EQ(v.files.size(), 4u);
-  EXPECT_EQ(v.files[2].state, "error");
-  EXPECT_EQ(v.files[2].error, "File is empty");
+  EXPECT_EQ(v.files[0].name, "empty.pem");  // the view keeps the load order
+  EXPECT_EQ(v.files[0].state, "error");
+  EXPECT_EQ(v.files[0].error, "File is empty");
+  EXPECT_EQ(v.files[0].format, "");
   EXPECT_EQ(v.files[3].state, "error");
   EXPECT_EQ(v.analysis.verdict.Text(), "error");
   EXPECT_EQ(v.analysis.verdictText,
             "Problems need attention. Review findings and files that were not inspected.");
-  // Summaries of not-inspected files follow those of the ready files.
+  // Summaries of not-inspected files follow those of the ready files,
+  // whatever the load order.
   ASSERT_EQ(v.analysis.files.size(), 4u);
+  EXPECT_EQ(v.analysis.files[0].name, "leaf.pem");
+  EXPECT_EQ(v.analysis.files[1].name, "root.pem");
   EXPECT_EQ(v.analysis.files[2].name, "empty.pem");
   EXPECT_EQ(v.analysis.files[2].format, "");
   EXPECT_EQ(v.analysis.files[2].notes, (std::vector<std::string>{"Not inspected: File is empty"}));
+  EXPECT_EQ(v.analysis.files[3].name, "junk.crt");
   ASSERT_FALSE(v.analysis.findings.empty());
   EXPECT_EQ(v.analysis.findings[0].code, "file-not-inspected");
   EXPECT_EQ(v.analysis.findings[0].title, "File not inspected: empty.pem");
+  EXPECT_EQ(v.analysis.findings[0].detail, "File is empty");
+  EXPECT_EQ(v.analysis.findings[0].certificateId, "");
   EXPECT_EQ(v.analysis.counts.at(certs::Severity::kError), 2);
+  for (std::size_t i = 1; i < v.analysis.findings.size(); ++i)
+    EXPECT_LE(v.analysis.findings[i - 1].severity.Rank(), v.analysis.findings[i].severity.Rank());
+
+  // Warnings of the analysis alone (the leaf's issuer is missing) also get
+  // the overriding text.
+  app.Clear();
+  View warn = Add({Copy("leaf.pem", "leaf.pem")});
+  EXPECT_EQ(warn.analysis.verdict.Text(), "warning");
+  EXPECT_EQ(warn.analysis.verdictText,
+            "Warnings need review. Some checks or files may be incomplete.");
+}
+
+// Two files of one name in different folders are two files; only their
+// identifiers tell them apart.
+TEST_F(AppTest, SameNameInTwoFolders) {
+  fs::create_directories(dir / "a");
+  fs::create_directories(dir / "b");
+  View v = Add({Copy("leaf.pem", "a/cert.pem"), Copy("root.pem", "b/cert.pem")});
+  ASSERT_EQ(v.files.size(), 2u);
+  EXPECT_EQ(v.files[0].name, "cert.pem");
+  EXPECT_EQ(v.files[1].name, "cert.pem");
+  EXPECT_NE(v.files[0].id, v.files[1].id);
+  ASSERT_EQ(v.analysis.files.size(), 2u);
+  EXPECT_EQ(v.analysis.files[0].name, "cert.pem");
+  EXPECT_EQ(v.analysis.files[1].name, "cert.pem");
+  EXPECT_EQ(v.analysis.certificates.size(), 2u);
 }
 
 TEST_F(AppTest, UnlockLifecycle) {
@@ -215,7 +254,12 @@ TEST_F(AppTest, OpenDialog) {
   ASSERT_EQ(shell.lastOpen.filters.size(), 2u);
   EXPECT_EQ(shell.lastOpen.filters[0].pattern,
             "*.cer;*.crt;*.pem;*.der;*.pfx;*.p12;*.p7b;*.p7c;*.key");
+  EXPECT_EQ(shell.lastOpen.filters[0].displayName,
+            "Certificates and keys (*.cer; *.crt; *.pem; *.der; *.pfx; *.p12; *.p7b; *.key)");
   EXPECT_EQ(shell.lastOpen.filters[1].displayName, "All files (*.*)");
+  EXPECT_EQ(shell.lastOpen.filters[1].pattern, "*.*");
+  EXPECT_EQ(shell.lastOpen.defaultDirectory, "");
+  EXPECT_EQ(shell.lastOpen.defaultFilename, "");
   shell.openAnswer.clear();
   auto cancelled = app.OpenFiles();
   ASSERT_TRUE(cancelled.ok());
@@ -253,19 +297,31 @@ TEST_F(AppTest, SaveCommands) {
     (c.subjectName == "Test Root CA" ? rootId : leafId) = c.id;
   ASSERT_FALSE(rootId.empty());
 
+  // Default names, titles and filters of the six targets; the key targets
+  // for the leaf, whose key is loaded.
   struct Case {
-    std::string target, name, filter;
-  } cases[] = {{"pem-chain", "Test Root CA-chain.pem", "PEM file"},
-               {"der", "Test Root CA.cer", "CER file"},
-               {"p7b", "Test Root CA-chain.p7b", "P7B file"}};
+    const std::string* id;
+    std::string target, password, name, filter, pattern;
+  } cases[] = {
+      {&rootId, "pem-chain", "", "Test Root CA-chain.pem", "PEM file", "*.pem;*.crt"},
+      {&rootId, "der", "", "Test Root CA.cer", "CER file", "*.cer;*.der"},
+      {&rootId, "p7b", "", "Test Root CA-chain.p7b", "P7B file", "*.p7b"},
+      {&leafId, "pem-chain-key", "", "app.example.test-chain-with-key.pem", "PEM file", "*.pem"},
+      {&leafId, "key-pem", "", "app.example.test.key", "KEY file", "*.key;*.pem"},
+      {&leafId, "pfx", "long enough", "app.example.test.pfx", "PFX file", "*.pfx;*.p12"},
+  };
   for (const auto& c : cases) {
     shell.saveAnswer = "";
-    auto r = app.Convert(rootId, c.target, "");
+    auto r = app.Convert(*c.id, c.target, c.password);
     ASSERT_TRUE(r.ok()) << c.target << ": " << r.error().Message();
     EXPECT_TRUE(r->cancelled);
+    EXPECT_EQ(ToJson(*r), "{\"cancelled\":true,\"filename\":\"\"}");
     EXPECT_EQ(shell.lastSave.defaultFilename, c.name);
+    EXPECT_EQ(shell.lastSave.defaultDirectory, "");
     EXPECT_EQ(shell.lastSave.title, "Save converted copy");
-    EXPECT_EQ(shell.lastSave.filters.at(0).displayName, c.filter);
+    ASSERT_EQ(shell.lastSave.filters.size(), 1u);
+    EXPECT_EQ(shell.lastSave.filters[0].displayName, c.filter);
+    EXPECT_EQ(shell.lastSave.filters[0].pattern, c.pattern);
   }
   // Errors of the conversion come before any dialog.
   int before = shell.saves;
@@ -275,6 +331,7 @@ TEST_F(AppTest, SaveCommands) {
   EXPECT_EQ(app.Convert(leafId, "pfx", "short").error().Message(),
             "Use a PFX password of at least 8 characters");
   EXPECT_EQ(app.ExportReport("HTML").error().Message(), "Unknown report format \"HTML\"");
+  EXPECT_EQ(app.ExportReport("pdf").error().Message(), "Unknown report format \"pdf\"");
   EXPECT_EQ(shell.saves, before);
 
   shell.saveAnswer = (dir / "out.pem").string();
@@ -290,9 +347,18 @@ TEST_F(AppTest, SaveCommands) {
       again.error().Message(),
       "A file with this name already exists. Choose a new file name; existing files are never "
       "replaced");
-  shell.saveAnswer = leafPath;
-  EXPECT_EQ(app.Convert(leafId, "der", "").error().Message(),
-            "Choose a different file name. Olvanta never overwrites a source file");
+  // Loaded sources in every state are refused, the file in state "error"
+  // included, and stay as they were.
+  std::string junkPath = Copy("junk.crt", "junk.crt");
+  ASSERT_EQ(Add({junkPath}).files.back().state, "error");
+  for (const std::string& source : {leafPath, junkPath}) {
+    shell.saveAnswer = source;
+    EXPECT_EQ(app.Convert(leafId, "der", "").error().Message(),
+              "Choose a different file name. Olvanta never overwrites a source file")
+        << source;
+  }
+  EXPECT_EQ(olvanta::testing::ReadFileBytes(junkPath),
+            olvanta::testing::ReadFileBytes(TestData("app/junk.crt")));
 
   shell.saveAnswer = (dir / "report.json").string();
   auto report = app.ExportReport("json");
@@ -306,6 +372,26 @@ TEST_F(AppTest, SaveCommands) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   shell.saveError = "no dialog";
   EXPECT_EQ(app.ExportReport("html").error().Message(), "no dialog");
+}
+
+// The report holds the analysis as the page shows it: with the finding of a
+// file waiting for its password and the overriding verdict text.
+TEST_F(AppTest, ReportOfAFileWaitingForItsPassword) {
+  Add({Copy("chain.pfx", "chain.pfx")});
+  shell.saveAnswer = (dir / "waiting.json").string();
+  auto saved = app.ExportReport("json");
+  ASSERT_TRUE(saved.ok()) << saved.error().Message();
+  EXPECT_EQ(saved->filename, "waiting.json");
+  auto report = json::Value::Parse(olvanta::testing::ReadFileText(shell.saveAnswer));
+  ASSERT_TRUE(report.ok());
+  EXPECT_EQ(report->Find("verdict")->AsString(), "warning");
+  EXPECT_EQ(report->Find("verdictText")->AsString(),
+            "Warnings need review. Some checks or files may be incomplete.");
+  const auto& findings = report->Find("findings")->AsArray();
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].Find("code")->AsString(), "password-required");
+  EXPECT_EQ(findings[0].Find("detail")->AsString(), "Enter the PFX password to inspect this file.");
+  EXPECT_EQ(findings[0].Find("certificateId"), nullptr);
 }
 
 TEST(Runtime, VersionComparison) {
