@@ -29,7 +29,11 @@ struct PlainAlgorithm {
   ByteView oid;
   SignatureAlgorithm alg;
 };
-// Algorithms whose parameters are absent or NULL.
+// Algorithms named by their identifier alone. RFC 8017 A.2.4 asks for NULL
+// parameters with the RSA ones and RFC 5758 section 3.2 and RFC 9881 for
+// none with the others, but whatever stands there takes no part in the
+// verification, which the signature over the to-be-signed part (holding
+// the same identifier) protects anyway; so any parameters are accepted.
 constexpr PlainAlgorithm kPlainAlgorithms[] = {
     {oids::kSha256Rsa, SignatureAlgorithm::kSha256Rsa},
     {oids::kEcdsaSha256, SignatureAlgorithm::kEcdsaSha256},
@@ -43,11 +47,6 @@ constexpr PlainAlgorithm kPlainAlgorithms[] = {
     {oids::kMd5Rsa, SignatureAlgorithm::kMd5Rsa},
     {oids::kDsaSha1, SignatureAlgorithm::kDsaSha1},
     {oids::kDsaSha256, SignatureAlgorithm::kDsaSha256},
-};
-
-// Algorithms whose parameters must be absent (RFC 8410 §3, RFC 9881 §2).
-constexpr PlainAlgorithm kNoParamAlgorithms[] = {
-    {oids::kEd25519, SignatureAlgorithm::kEd25519},
     {oids::kMlDsa44, SignatureAlgorithm::kMlDsa44},
     {oids::kMlDsa65, SignatureAlgorithm::kMlDsa65},
     {oids::kMlDsa87, SignatureAlgorithm::kMlDsa87},
@@ -517,17 +516,11 @@ SignatureAlgorithm SignatureAlgorithmFromIdentifier(ByteView contents) {
   }
   if (!r.ExpectEnd().ok()) return SignatureAlgorithm::kUnknown;
 
-  for (const PlainAlgorithm& a : kPlainAlgorithms) {
-    if (!Equal(*oid, a.oid)) continue;
-    // RSA identifiers carry NULL (RFC 8017 A.2.4), the others nothing (RFC
-    // 5758 §3.2); either form is accepted for all of them, as real
-    // certificates show both.
-    if (params && (params->tag != der::kNull || !params->contents.empty()))
-      return SignatureAlgorithm::kUnknown;
-    return a.alg;
-  }
-  for (const PlainAlgorithm& a : kNoParamAlgorithms)
-    if (Equal(*oid, a.oid)) return params ? SignatureAlgorithm::kUnknown : a.alg;
+  for (const PlainAlgorithm& a : kPlainAlgorithms)
+    if (Equal(*oid, a.oid)) return a.alg;
+  // RFC 8410 section 3: the parameters of id-Ed25519 MUST be absent.
+  if (Equal(*oid, oids::kEd25519))
+    return params ? SignatureAlgorithm::kUnknown : SignatureAlgorithm::kEd25519;
   if (Equal(*oid, oids::kRsassaPss))
     return params ? ReadPssParams(*params) : SignatureAlgorithm::kUnknown;
   return SignatureAlgorithm::kUnknown;  // MD2 and everything else

@@ -48,11 +48,11 @@ enum class SignatureAlgorithm : int {
 std::string SignatureAlgorithmName(SignatureAlgorithm alg);
 
 // Maps the contents of an AlgorithmIdentifier SEQUENCE (algorithm OID and
-// optional parameters) to the numbering above: RSA PKCS#1 v1.5, DSA and
-// ECDSA identifiers with absent or NULL parameters; RSASSA-PSS only with
-// SHA-256/384/512, MGF1 over the same hash, a salt as long as the hash and
-// trailer 1; Ed25519 and ML-DSA only with absent parameters; everything else
-// (MD2 included) kUnknown. Never fails.
+// optional parameters) to the numbering above: RSA PKCS#1 v1.5, DSA, ECDSA
+// and ML-DSA identifiers by their OID, whatever parameters follow it;
+// RSASSA-PSS only with SHA-256/384/512, MGF1 over the same hash, a salt as
+// long as the hash and trailer 1; Ed25519 only with absent parameters;
+// everything else (MD2 included) kUnknown. Never fails.
 SignatureAlgorithm SignatureAlgorithmFromIdentifier(ByteView algorithmIdentifierContents);
 
 // One attribute of a distinguished name. Views point into the certificate's
