@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "certs/read/read.h"
@@ -67,6 +68,31 @@ TEST(SignatureKey, AnswersAsCheckSignature) {
   for (SignatureCheck r : {SignatureCheck::kOk, SignatureCheck::kFailed,
                            SignatureCheck::kUnsupported, SignatureCheck::kInsecure})
     EXPECT_GT(seen[r], 0);
+}
+
+// Keys prepared on many threads at once (EC keys share their curve's
+// parameters, built once) verify as keys prepared alone.
+TEST(SignatureKey, PreparedOnManyThreads) {
+  const std::vector<CertPtr> certs = FixtureCertificates();
+  std::vector<std::pair<CertPtr, SignatureCheck>> cases;
+  for (const CertPtr& c : certs)
+    cases.emplace_back(
+        c, CheckSignature(c->SigAlg(), c->TbsDer(), c->Signature(), c->PublicKeyValue()));
+  std::vector<int> wrong(8, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round) {
+        for (const auto& [c, want] : cases) {
+          const SignatureKey key(c->PublicKeyValue());
+          if (CheckSignature(c->SigAlg(), c->TbsDer(), c->Signature(), key) != want) ++wrong[t];
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads)
+    th.join();
+  EXPECT_EQ(wrong, std::vector<int>(8, 0));
 }
 
 }  // namespace
