@@ -799,6 +799,26 @@ async function shipped() {
   });
 }
 
+async function noInspector() {
+  await test('the shipped olvanta opens no remote inspector, whatever the environment says', async () => {
+    const port = Number(env.SPARE_PORT);
+    const program = spawn(env.SHIPPED, [], {
+      env: { ...process.env, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}`, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${port + 1}` },
+      stdio: 'ignore',
+    });
+    try {
+      await sleep(2500);
+      assert.equal(program.exitCode, null, 'the program runs');
+      for (const p of [port, port + 1]) {
+        const reached = await fetch(`http://127.0.0.1:${p}/`, { signal: AbortSignal.timeout(2000) }).then(() => true, () => false);
+        assert.equal(reached, false, `something listens on ${p}`);
+      }
+    } finally {
+      program.kill('SIGKILL');
+    }
+  });
+}
+
 // The process ids of the children of `parent`.
 function childrenOf(parent) {
   const out = [];
@@ -821,6 +841,7 @@ try {
   await commandLineStart();
   await speed();
   await shipped();
+  await noInspector();
 } catch (err) {
   // A session that could not start: counted, and the summary still printed.
   results.push({ name: 'sessions', ok: false });

@@ -413,6 +413,12 @@ int RunDesktop(int argc, char** argv, const DesktopOptions& options) {
   // in the environment; "--automation", which some driver set-ups add for
   // their browsers, is not a file there.
   std::vector<std::string> files;
+  if (!options.allowAutomation) {
+    // These would open WebKit's remote inspector on a port, through which
+    // anyone who reaches it could run script in the page.
+    g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+    g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+  }
   for (int i = 1; i < argc; ++i)
     if (!(options.allowAutomation && std::strcmp(argv[i], "--automation") == 0))
       files.emplace_back(argv[i]);
