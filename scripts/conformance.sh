@@ -9,9 +9,11 @@
 #
 #   scripts/conformance.sh [--build DIR] [--verbose]
 #
-# DIR (default build/release) is a normal build of the project; the
-# certificate and application libraries are built there when missing, and the
-# probe (scripts/conformance/probe.cpp) is linked against them.
+# DIR (default build/release) is a build of the project; the certificate and
+# application libraries are built there when missing, and the probe
+# (scripts/conformance/probe.cpp) is linked against them. With a sanitizer
+# build (-DOLVANTA_SANITIZE=ON, as build/asan of scripts/test.sh) the probe
+# runs under AddressSanitizer and UndefinedBehaviorSanitizer too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -39,8 +41,12 @@ mapfile -t libs < <(find "$build_dir/src" -name 'libolvanta_*.a' | sort)
 probe="$out/probe"
 if [ ! -x "$probe" ] || [ scripts/conformance/probe.cpp -nt "$probe" ] ||
    [ -n "$(find "${libs[@]}" -newer "$probe" -print -quit)" ]; then
-  ${CXX:-g++} -std=c++20 -O1 -g -Wall -Wextra -Werror -I src -DOPENSSL_API_COMPAT=30000 \
-    -DOPENSSL_NO_DEPRECATED scripts/conformance/probe.cpp -o "$probe" \
+  sanitize=()
+  if grep -q '^OLVANTA_SANITIZE:BOOL=ON' "$build_dir/CMakeCache.txt"; then
+    sanitize=(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  fi
+  ${CXX:-g++} -std=c++20 -O1 -g -Wall -Wextra -Werror "${sanitize[@]}" -I src \
+    -DOPENSSL_API_COMPAT=30000 -DOPENSSL_NO_DEPRECATED scripts/conformance/probe.cpp -o "$probe" \
     -Wl,--start-group "${libs[@]}" -Wl,--end-group -lcrypto -lpthread
 fi
 
