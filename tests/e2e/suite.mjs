@@ -284,6 +284,8 @@ async function emptyStart() {
       await s.screenshot(path.join(SHOTS, 'empty-state.png'));
     });
 
+    await test('accessibility of the empty state (axe-core)', () => axeCheck(s, 'empty state'));
+
     await test('window: minimum size 1000×660', async () => {
       await s.cmd('POST', '/window/rect', { width: 700, height: 400 });
       const small = await s.cmd('GET', '/window/rect');
@@ -356,20 +358,10 @@ async function emptyStart() {
       await s.screenshot(path.join(SHOTS, 'workspace-complete-chain.png'));
     });
 
-    await test('accessibility: axe-core finds no serious or critical violations', async () => {
-      const require = createRequire(import.meta.url);
-      const axe = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
-      await s.exec(`${axe}\nreturn typeof axe;`);
-      for (const view of ['workspace', 'convert dialog']) {
-        if (view === 'convert dialog') await s.click('#chains button.convert');
-        const found = await s.execAsync(`
-          const done = arguments[arguments.length - 1];
-          axe.run(document, { resultTypes: ['violations'] }).then(
-            (r) => done(r.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
-                       .map((v) => v.id + ': ' + v.help + ' (' + v.nodes.length + ')')),
-            (e) => done(['axe failed: ' + e]));`);
-        assert.deepEqual(found, [], `${view}: ${found.join('; ')}`);
-      }
+    await test('accessibility of the workspace and the convert dialog (axe-core)', async () => {
+      await axeCheck(s, 'workspace');
+      await s.click('#chains button.convert');
+      await axeCheck(s, 'convert dialog');
       await s.click('#convert-cancel');
     });
 
@@ -492,11 +484,29 @@ async function emptyStart() {
       await s.click('#convert-cancel');
     });
 
-    await test('convert: a PEM chain with its key and the key alone', async () => {
-      for (const [target, name, marker] of [
-        ['pem-chain-key', 'www.example.test-chain-with-key.pem', /BEGIN PRIVATE KEY[\s\S]*|BEGIN CERTIFICATE/],
-        ['key-pem', 'www.example.test.key', /BEGIN PRIVATE KEY/],
-      ]) {
+    await test('convert: every other target, each file read back by openssl', async () => {
+      const openssl = (...args) => execFileSync('openssl', args, { stdio: ['ignore', 'pipe', 'pipe'] }).toString();
+      const leafKey = openssl('x509', '-in', file('www.example.test.crt'), '-noout', '-pubkey');
+      const certs = (text) => [...text.matchAll(/^subject=.*CN ?= ?(.*)$/gm)].map((m) => m[1]);
+      const cases = [
+        ['pem-chain', 'www.example.test-chain.pem', (f) =>
+          assert.deepEqual(certs(openssl('storeutl', '-certs', '-noout', '-text', f).replace(/^ +Subject: /gm, 'subject=')),
+            ['www.example.test', 'Example Issuing CA', 'Example Root CA'])],
+        ['der', 'www.example.test.cer', (f) =>
+          assert.deepEqual(certs(openssl('x509', '-inform', 'DER', '-in', f, '-noout', '-subject')), ['www.example.test'])],
+        ['p7b', 'www.example.test-chain.p7b', (f) =>
+          assert.deepEqual(certs(openssl('pkcs7', '-inform', 'DER', '-in', f, '-print_certs', '-noout')),
+            ['www.example.test', 'Example Issuing CA', 'Example Root CA'])],
+        ['pem-chain-key', 'www.example.test-chain-with-key.pem', (f) => {
+          assert.equal(openssl('pkey', '-in', f, '-pubout'), leafKey);
+          assert.equal(readFileSync(f, 'utf8').match(/BEGIN CERTIFICATE/g).length, 3);
+        }],
+        ['key-pem', 'www.example.test.key', (f) => {
+          assert.equal(openssl('pkey', '-in', f, '-pubout'), leafKey);
+          assert.match(readFileSync(f, 'utf8'), /^-----BEGIN PRIVATE KEY-----/);
+        }],
+      ];
+      for (const [target, name, check] of cases) {
         await openConvertFor(s, 'www.example.test');
         await s.click(`#targets input[value="${target}"]`);
         await s.click('#convert-save');
@@ -504,7 +514,7 @@ async function emptyStart() {
         await waitReady(s);
         const d = await convertDialog(s);
         assert.equal(d.notice, `Saved ${name}. The original files were not changed.`, `${target}: ${d.error}`);
-        assert.match(readFileSync(path.join(OUT, name), 'utf8'), marker);
+        check(path.join(OUT, name));
       }
     });
 
@@ -535,6 +545,21 @@ async function emptyStart() {
   } finally {
     await s.close();
   }
+}
+
+// No serious or critical violations of axe-core's rules in what is shown.
+async function axeCheck(s, what) {
+  if (!(await s.exec('return typeof window.axe === "object"'))) {
+    const require = createRequire(import.meta.url);
+    await s.exec(`${readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8')}\nreturn true;`);
+  }
+  const found = await s.execAsync(`
+    const done = arguments[arguments.length - 1];
+    axe.run(document, { resultTypes: ['violations'] }).then(
+      (r) => done(r.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+                 .map((v) => v.id + ': ' + v.help + ' (' + v.nodes.length + ')')),
+      (e) => done(['axe failed: ' + e]));`);
+  assert.deepEqual(found, [], `${what}: ${found.join('; ')}`);
 }
 
 async function convertDialog(s) {
