@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -73,6 +74,10 @@ std::string Substitute(std::string args, const json::Value& state) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FUZZ_CHECK(chdir(OLVANTA_TESTDATA_DIR) == 0);
   (void)TempDir();
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(TempDir(), ec);
+  });
   return 0;
 }
 
