@@ -107,9 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++calls;
   });
   // Whatever was saved goes again; nothing else is in the folder.
-  for (const auto& e : std::filesystem::directory_iterator(TempDir())) {
-    std::error_code ec;
-    std::filesystem::remove(e.path(), ec);
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(TempDir(), ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::error_code ignored;
+    std::filesystem::remove(it->path(), ignored);
   }
+  std::filesystem::create_directories(TempDir(), ec);
   return 0;
 }
