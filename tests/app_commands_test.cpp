@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,15 @@
 #include "app/app.h"
 #include "app/bridge.h"
 #include "app/runtime.h"
+#include "certs/der/der.h"
 #include "certs/json/json.h"
+#include "certs/pkcs/pbe.h"
+#include "certs/read/read.h"
 #include "test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define OLVANTA_SANITIZED 1
+#endif
 
 namespace olvanta::app {
 namespace {
@@ -234,6 +242,64 @@ TEST_F(AppTest, UnlockLifecycle) {
   auto gone = app.Unlock(id, "test-pass");
   ASSERT_FALSE(gone.ok());
   EXPECT_EQ(gone.error().Message(), "This file is no longer loaded");
+}
+
+// A PKCS#12 file with a correct MAC under "test-pass" and no key: the leaf
+// in a certificate bag and `filler` zero bytes in a secret bag (RFC 7292
+// section 4.2.5).
+Bytes FilledPfx(std::size_t filler) {
+  const der::Oid data("1.2.840.113549.1.7.1");
+  auto leaf = certs::Parse(olvanta::testing::ReadFileBytes(TestData("app/leaf.pem")), "");
+  EXPECT_TRUE(leaf.ok());
+  const Bytes certBag = der::Sequence(
+      {der::ObjectIdentifier(der::Oid("1.2.840.113549.1.12.10.1.3")),
+       der::Explicit(
+           0,
+           der::Sequence({der::ObjectIdentifier(der::Oid("1.2.840.113549.1.9.22.1")),
+                          der::Explicit(0, der::OctetString(leaf->certificates.at(0)->Der()))}))});
+  const Bytes secretBag = der::Sequence(
+      {der::ObjectIdentifier(der::Oid("1.2.840.113549.1.12.10.1.5")),
+       der::Explicit(0, der::Sequence({der::ObjectIdentifier(der::Oid("1.2.3.4")),
+                                       der::Explicit(0, der::OctetString(Bytes(filler, 0)))}))});
+  const Bytes authSafe = der::Sequence(
+      {der::Sequence({der::ObjectIdentifier(data),
+                      der::Explicit(0, der::OctetString(der::Sequence({certBag, secretBag})))})});
+  auto pw = certs::EncodePkcs12Password("test-pass");
+  const Bytes salt(16, 7);
+  auto mac = certs::Pkcs12Hmac(crypto::Hash::kSha256, pw->bmp.view(), salt, 2048, authSafe);
+  EXPECT_TRUE(mac.ok());
+  return der::Sequence(
+      {der::Integer(3),
+       der::Sequence({der::ObjectIdentifier(data), der::Explicit(0, der::OctetString(authSafe))}),
+       der::Sequence(
+           {der::Sequence({der::Sequence({der::ObjectIdentifier(certs::kOidSha256), der::Null()}),
+                           der::OctetString(*mac)}),
+            der::OctetString(salt), der::Integer(2048)})});
+}
+
+// The right password for content that cannot be used moves the file to
+// state "error", which keeps only its reason: the bytes it held while it
+// waited are given back, not merely wiped (the same release as on success).
+TEST_F(AppTest, UnlockGivesTheHeldBytesBack) {
+#ifdef OLVANTA_SANITIZED
+  GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
+#endif
+  constexpr std::size_t kFiller = 4 << 20;
+  std::string path = Write("filled.p12", std::string(AsChars(FilledPfx(kFiller))));
+  View v = Add({path});
+  ASSERT_EQ(v.files.at(0).state, "password");
+  auto inUse = [] {
+    const struct mallinfo2 m = ::mallinfo2();
+    return m.uordblks + m.hblkhd;
+  };
+  const std::size_t waiting = inUse();
+  auto unlocked = app.Unlock(v.files[0].id, "test-pass");
+  ASSERT_FALSE(unlocked.ok());
+  EXPECT_EQ(
+      unlocked.error().Message().rfind("The PKCS#12 file cannot be read: private key missing", 0),
+      0u);
+  EXPECT_EQ(app.State().files.at(0).state, "error");
+  EXPECT_LT(inUse() + kFiller / 2, waiting);
 }
 
 TEST_F(AppTest, Threshold) {

@@ -46,6 +46,12 @@ bool ReadableFile(const std::string& path) {
   return S_ISREG(st.st_mode);
 }
 
+// Wipes `b` and gives its memory back (clear() alone keeps the capacity).
+void Release(Bytes& b) {
+  SecureWipe(b);
+  Bytes().swap(b);
+}
+
 }  // namespace
 
 struct App::loadedFile {
@@ -67,8 +73,8 @@ struct App::loadedFile {
       parsed = std::make_shared<const certs::Parsed>(std::move(parsedOr).value());
       state = "ready";
       err.clear();
-      SecureWipe(bytes);
-      SecureWipe(data);
+      Release(bytes);
+      Release(data);
       return Ok();
     }
     const Error& e = parsedOr.error();
@@ -79,8 +85,8 @@ struct App::loadedFile {
     } else {
       state = "error";
       err = e.Message();
-      SecureWipe(bytes);
-      SecureWipe(data);
+      Release(bytes);
+      Release(data);
     }
     return e;
   }
