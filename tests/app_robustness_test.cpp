@@ -231,10 +231,9 @@ TEST(AppRobustness, RacingProcessesSaveOneName) {
   }
 }
 
-// A named pipe, a character device and a socket named like certificate
-// files. Opening a pipe for reading waits for a writer, so reading one would
-// block AddFiles -- and with it every command, as AddFiles holds the
-// application's lock. Each must be refused, or end in state "error", at once.
+// A named pipe and character devices named like certificate files. Opening a pipe for reading waits
+// for a writer, so reading one would block AddFiles -- and with it every command, as AddFiles holds
+// the application's lock. Each must be refused, or end in state "error", at once.
 TEST(AppRobustness, SpecialFilesDoNotBlock) {
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "pipe.pem").c_str(), 0644), 0);
