@@ -19,7 +19,9 @@ fail() {
   echo "0 passed, 1 failed"
   exit 1
 }
-[ -x "$binary" ] && [ -x "$build/src/shell/olvanta" ] || fail "olvanta and olvanta-automation are not built in $build"
+if [ ! -x "$binary" ] || [ ! -x "$build/src/shell/olvanta" ]; then
+  fail "olvanta and olvanta-automation are not built in $build"
+fi
 for tool in Xvfb WebKitWebDriver xdotool xclip openssl python3 node npm cc pkg-config; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup-deps.sh installs it)"
 done
@@ -28,6 +30,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/olvanta-e2e.XXXXXX")
 started=()
 # Stops what this script started and whatever those processes started
 # (the program under test, its web processes), by process id.
+# shellcheck disable=SC2317 # run by the trap
 cleanup() {
   local all=() queue=("${started[@]}") p
   while ((${#queue[@]})); do
@@ -55,6 +58,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 if [ ! -f "$here/node_modules/axe-core/axe.min.js" ]; then
   (cd "$here" && npm ci --no-audit --no-fund --loglevel=error) || fail "npm ci failed"
 fi
+# shellcheck disable=SC2046 # the flags are words
 cc -O1 -o "$work/drag_source" "$here/drag_source.c" $(pkg-config --cflags --libs gtk+-3.0) ||
   fail "cannot build the drag source"
 python3 "$here/fixtures.py" "$work/files" || fail "cannot write the test files"
@@ -62,7 +66,7 @@ python3 "$here/fixtures.py" "$work/files" || fail "cannot write the test files"
 # Xvfb chooses a free display number itself and tells it on a pipe.
 exec 3<> <(:)
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-started+=($!)
+started+=("$!")
 read -r -t 20 display <&3 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 exec 3<&-
 export DISPLAY=:$display
@@ -73,7 +77,7 @@ free_port() {
 port=$(free_port)
 (cd "$work" && exec WebKitWebDriver --host=127.0.0.1 --port="$port" >"$work/driver.log" 2>&1) &
 driver=$!
-started+=($driver)
+started+=("$driver")
 for _ in $(seq 100); do
   (exec 4<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
   sleep 0.1
@@ -88,7 +92,7 @@ DRIVER_URL=http://127.0.0.1:$port DRIVER_PID=$driver BINARY=$binary FILES=$work/
   SHOTS=$shots DRAG_SOURCE=$work/drag_source SHIPPED=$build/src/shell/olvanta SPARE_PORT=$(free_port) \
   timeout 300 node "$here/suite.mjs" >"$work/suite.log" 2>&1 &
 suite=$!
-started+=($suite)
+started+=("$suite")
 tail -n +1 -f --pid=$suite "$work/suite.log"
 wait $suite
 status=$?
