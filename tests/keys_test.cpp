@@ -91,6 +91,8 @@ TEST_P(GeneratedKeys, MatchOpenSsl) {
   auto parsedSpki = ParseSubjectPublicKeyInfo(spki);
   ASSERT_TRUE(parsedSpki.ok());
   EXPECT_TRUE(SamePublicKey(*parsedSpki, (*key)->Public()));
+  // Derived once: the analysis compares it with every pooled certificate.
+  EXPECT_EQ(&(*key)->Public(), &(*key)->Public());
 
   // PKCS#8 as `openssl pkey -outform DER` writes it: byte for byte for RSA
   // and Ed25519; for EC, OpenSSL adds the curve inside the ECPrivateKey.

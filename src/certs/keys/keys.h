@@ -81,7 +81,7 @@ struct OtherPrivateKey {
 class PrivateKey {
  public:
   using Value = std::variant<RsaPrivateKey, EcPrivateKey, Ed25519PrivateKey, OtherPrivateKey>;
-  explicit PrivateKey(Value v) : v_(std::move(v)) {}
+  explicit PrivateKey(Value v);
 
   const Value& value() const { return v_; }
   const RsaPrivateKey* rsa() const { return std::get_if<RsaPrivateKey>(&v_); }
@@ -94,11 +94,14 @@ class PrivateKey {
   // "ML-DSA-65", "ML-DSA-87", "RSASSA-PSS", or the dotted algorithm OID of a
   // PKCS#8 key of an unknown algorithm.
   std::string TypeName() const;
-  // The public half (kind kOther with the algorithm OID for OtherPrivateKey).
-  PublicKey Public() const;
+  // The public half (kind kOther with the algorithm OID for OtherPrivateKey),
+  // derived once when the key is built: analyses compare it with every
+  // pooled certificate.
+  const PublicKey& Public() const { return public_; }
 
  private:
   Value v_;
+  PublicKey public_;
 };
 
 using KeyPtr = std::shared_ptr<const PrivateKey>;

@@ -342,24 +342,30 @@ std::string PrivateKey::TypeName() const {
   return std::get<OtherPrivateKey>(v_).typeName;
 }
 
-PublicKey PrivateKey::Public() const {
+namespace {
+
+PublicKey PublicHalf(const PrivateKey& key) {
   PublicKey pub;
-  if (const RsaPrivateKey* r = rsa()) {
+  if (const RsaPrivateKey* r = key.rsa()) {
     pub.kind = PublicKeyKind::kRsa;
     pub.rsaModulus = r->n;
     pub.rsaExponent = r->e;
-  } else if (const EcPrivateKey* e = ec()) {
+  } else if (const EcPrivateKey* e = key.ec()) {
     pub.kind = PublicKeyKind::kEcdsa;
     pub.curve = e->curve;
     pub.ecPoint = e->point;
-  } else if (const Ed25519PrivateKey* ed = ed25519()) {
+  } else if (const Ed25519PrivateKey* ed = key.ed25519()) {
     pub.kind = PublicKeyKind::kEd25519;
     pub.raw = ed->publicKey;
   } else {
     pub.kind = PublicKeyKind::kOther;
-    pub.algorithmOid = std::get<OtherPrivateKey>(v_).algorithmOid;
+    pub.algorithmOid = std::get<OtherPrivateKey>(key.value()).algorithmOid;
   }
   return pub;
 }
+
+}  // namespace
+
+PrivateKey::PrivateKey(Value v) : v_(std::move(v)), public_(PublicHalf(*this)) {}
 
 }  // namespace olvanta::certs
