@@ -83,6 +83,8 @@ TEST(Quote, EscapesLikeMessageTemplates) {
       {"bad\xff", "\"bad\\xff\""},
       {"soft\xc2\xad", "\"soft\\u00ad\""},
       {"line\xe2\x80\xa8", "\"line\\u2028\""},
+      {"arabic\xd8\x80", "\"arabic\\u0600\""},
+      {"tag\xf3\xa0\x80\x81", "\"tag\\U000e0001\""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Quote(c.in), c.out);

@@ -82,6 +82,14 @@ bool Printable(int32_t cp) {
   if (cp >= 0x2028 && cp <= 0x202f) return false;
   if (cp >= 0x205f && cp <= 0x206f) return false;
   if (cp == 0x3000 || cp == 0xfeff || (cp >= 0xfff9 && cp <= 0xfffb)) return false;
+  if ((cp >= 0x600 && cp <= 0x605) || cp == 0x6dd || cp == 0x70f || cp == 0x890 || cp == 0x891 ||
+      cp == 0x8e2)
+    return false;  // format characters of Arabic and Syriac
+  if (cp == 0x110bd || cp == 0x110cd || (cp >= 0x13430 && cp <= 0x1343f) ||
+      (cp >= 0x1bca0 && cp <= 0x1bca3) || (cp >= 0x1d173 && cp <= 0x1d17a) ||
+      (cp >= 0xe0000 && cp <= 0xe007f))
+    return false;  // format characters and tags beyond the BMP
+  if (cp >= 0xfff0 && cp <= 0xfff8) return false;
   if (cp >= 0xe000 && cp <= 0xf8ff) return false;
   if ((cp & 0xfffe) == 0xfffe || (cp >= 0xfdd0 && cp <= 0xfdef)) return false;
   if (cp >= 0xf0000) return false;
