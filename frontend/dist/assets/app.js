@@ -648,7 +648,9 @@ export function certTableHtml(cert) {
 
 // The complete entry, as it stands once opened.
 export function certHtml(cert) {
-  return certEntryHtml(cert).replace(/<\/details>$/, `${certTableHtml(cert)}</details>`);
+  const entry = certEntryHtml(cert);
+  const end = '</details>';
+  return entry.slice(0, -end.length) + certTableHtml(cert) + end;
 }
 
 // The markup of several entries of one list, each drawn by `html`.
