@@ -336,8 +336,14 @@ async function emptyStart() {
       assert.equal(st.notice, '');
     });
 
-    await test('the open dialog cancelled still redraws the view', async () => {
+    await test('two quick clicks open one dialog; cancelled, it still redraws the view', async () => {
       await s.click('#add');
+      await s.click('#open');
+      await waitForWindow('Open certificate files');
+      await sleep(500);
+      const dialogs = xdotool('search', '--onlyvisible', '--name', '^Open certificate files$').split('\n');
+      assert.equal(dialogs.length, 1, 'one open dialog');
+      assert.equal(await s.text('#status'), 'Opening…');
       await cancelDialog('Open certificate files');
       await waitReady(s);
       assert.equal((await state(s)).files.length, 1);
