@@ -17,6 +17,10 @@ using bench::Source;
 void BM_Analyze(benchmark::State& state, const Source& source) {
   const std::vector<Input> inputs = bench::Workspace(state, source);
   if (inputs.empty()) return;
+  // Once untimed: the first analysis of a process also loads OpenSSL's
+  // providers and builds the curves' parameters, which the application does
+  // once at its first command.
+  benchmark::DoNotOptimize(Analyze(inputs, bench::BenchNow(), 30));
   std::size_t certs = 0, chains = 0;
   for (auto _ : state) {
     Analysis a = Analyze(inputs, bench::BenchNow(), 30);
