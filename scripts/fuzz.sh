@@ -34,7 +34,8 @@ coverage=0
 while (($#)); do
   case $1 in
     --short) seconds=30 ;;
-    --seconds) seconds=$2; shift ;;
+    --seconds) seconds=$2; shift
+      [[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "--seconds takes a whole number above 0" >&2; exit 64; } ;;
     --jobs) jobs=$2; shift ;;
     --only) only=$2; shift ;;
     --build) build_dir=$2; shift ;;
@@ -125,9 +126,10 @@ max_len_of() {
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-logs="$build_dir/logs"
-rm -f "$logs"/*.log
+# Logs of each run in a folder of their own; logs/latest names the last one.
+logs="$build_dir/logs/$(date +%Y%m%d-%H%M%S)"
 mkdir -p "$logs"
+ln -sfn "$(basename "$logs")" "$build_dir/logs/latest"
 
 run_one() {
   local t=$1
