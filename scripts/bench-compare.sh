@@ -3,7 +3,7 @@
 # physical floor of each input, and `olvanta-cli report` against what a user would run instead
 # (`openssl crl2pkcs7 -nocrl -certfile` and `openssl verify -untrusted`).
 #
-#   scripts/bench-compare.sh [BUILD_DIR]     (default build/release; configured Release)
+#   scripts/bench-compare.sh [BUILD_DIR]     (default build/bench; configured Release)
 #
 # Inputs: the system CA bundle and the deep and wide pools of 2,000 and 5,000 certificates
 # (plus 100, 500 and 1,000 for the scaling rows), made by scripts/bench-data.sh in
@@ -20,7 +20,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-build=${1:-build/release}
+build=${1:-build/bench}
 data=${OLVANTA_BENCH_DATA:-$build/bench-data}
 reps=${OLVANTA_BENCH_REPS:-5}
 ca=/etc/ssl/certs/ca-certificates.crt

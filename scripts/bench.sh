@@ -2,7 +2,7 @@
 # Runs the benchmarks of reading, analysis, the State answer, the reports and the PFX conversion
 # and prints one table.
 #
-#   scripts/bench.sh [BUILD_DIR]     (default build/release; configured Release with benchmarks on)
+#   scripts/bench.sh [BUILD_DIR]     (default build/bench; configured Release with benchmarks on)
 #
 # Inputs are made once into $OLVANTA_BENCH_DATA (default BUILD_DIR/bench-data) with
 # tests/testdata/generate.sh (needs python3 with cryptography 48): the 8 MiB PEM bundle of 6,000
@@ -17,7 +17,7 @@
 #   Convert/pfx                Convert of a three-certificate chain with its key to PKCS#12
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
+build=${1:-build/bench}
 data=${OLVANTA_BENCH_DATA:-$build/bench-data}
 
 targets=(parse_bench analysis_bench app_state_bench)
