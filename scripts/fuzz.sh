@@ -48,6 +48,10 @@ while (($#)); do
   shift
 done
 
+# Absolute: the page-call target changes its working folder.
+mkdir -p "$build_dir"
+build_dir=$(cd "$build_dir" && pwd)
+
 if ((coverage)); then
   cxx=${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++)}
   cc=${FUZZ_CC:-$(command -v clang-14 || command -v clang)}
@@ -85,7 +89,6 @@ if ((do_build)); then
   cmake --build "$build_dir" --target fuzzers -j"$(nproc)"
 fi
 
-build_dir=$(cd "$build_dir" && pwd)
 targets=$(cat "$build_dir/fuzzers.txt")
 if [ -n "$only" ]; then targets=$only; fi
 
