@@ -781,7 +781,24 @@ TEST(AnalysisEquivalence, ChosenShapes) {
   const CertPtr loopA = cert(Name("Loop A", false), Name("Loop B", false), 5, 6, "300101", 11);
   const CertPtr loopB = cert(Name("Loop B", false), Name("Loop A", false), 6, 5, "300101", 12);
 
+  // Many certificates of one name that issue each other, with other keys,
+  // bad signatures, MD5 and DSA: every one is a candidate issuer of every
+  // other.
+  std::vector<CertPtr> sameName;
+  for (int i = 0; i < 16; ++i) {
+    CertSpec s;
+    s.subject = s.issuer = inter;
+    s.subjectKey = static_cast<std::size_t>(i % 9);
+    s.signingKey = static_cast<std::size_t>((i * 5) % 10);
+    s.hash = i % 7 == 3 ? Hash::kMd5 : Hash::kSha256;
+    s.notAfter = i % 3 ? "300101" : "330601";
+    s.serial = 100 + i;
+    sameName.push_back(Build(s));
+  }
+  sameName.push_back(l);
+
   const std::vector<std::pair<std::string, std::vector<Input>>> cases = {
+      {"one name, many keys", {File("same.pem", sameName)}},
       {"generations", {File("a.pem", {l, i28, i30, i30b, rA, rB})}},
       {"generations, other order",
        {File("a.pem", {i30b, l, i30, i28}), File("b.p7b", {rB, rA}, {}, "PKCS#7")}},

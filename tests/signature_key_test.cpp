@@ -1,5 +1,6 @@
 // SignatureKey: a key prepared once answers every signature check exactly as
-// CheckSignature with the key itself does, for every certificate of the
+// CheckSignature with the key itself does (and CheckWithoutVerifying, where
+// it answers, agrees), for every certificate of the
 // signature fixtures checked under every fixture's key (RSA PKCS#1 and PSS,
 // ECDSA on four curves, Ed25519, ML-DSA, DSA, MD5, keys of other families)
 // and under keys that cannot be used.
@@ -7,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +56,7 @@ TEST(SignatureKey, AnswersAsCheckSignature) {
   keys.insert(keys.end(), {evenModulus, offCurve, shortEd, PublicKey{}});
 
   std::map<SignatureCheck, int> seen;
+  int early = 0;
   for (const PublicKey& key : keys) {
     const SignatureKey prepared(key);
     EXPECT_EQ(&prepared.Key(), &key);
@@ -62,8 +65,18 @@ TEST(SignatureKey, AnswersAsCheckSignature) {
       ASSERT_EQ(CheckSignature(c->SigAlg(), c->TbsDer(), c->Signature(), prepared), want)
           << CertificateID(*c);
       ++seen[want];
+      // The answers known without verifying are the answers, and an
+      // algorithm that is not Verifiable verifies under no key.
+      if (std::optional<SignatureCheck> r = CheckWithoutVerifying(c->SigAlg(), key)) {
+        EXPECT_EQ(*r, want) << CertificateID(*c);
+        ++early;
+      }
+      if (!Verifiable(c->SigAlg())) {
+        EXPECT_NE(want, SignatureCheck::kOk) << CertificateID(*c);
+      }
     }
   }
+  EXPECT_GT(early, 0);
   // Every kind of answer was compared.
   for (SignatureCheck r : {SignatureCheck::kOk, SignatureCheck::kFailed,
                            SignatureCheck::kUnsupported, SignatureCheck::kInsecure})

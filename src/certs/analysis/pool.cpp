@@ -1,6 +1,7 @@
 #include "certs/analysis/pool.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "certs/x509/identity.h"
@@ -47,12 +48,19 @@ std::string_view nameKey(ByteView der) {
 }  // namespace
 
 Relations::Relations(const Set& set) : set_(set) {
-  const std::size_t n = set.certs.size();
+  const std::vector<CertPtr>& certs = set.certs;
+  const std::size_t n = certs.size();
   bySubject_.reserve(n);
   position_.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    bySubject_[nameKey(set.certs[i]->Subject().der)].push_back(i);
-    position_.emplace(set.certs[i].get(), i);
+    bySubject_[nameKey(certs[i]->Subject().der)].inPool.push_back(i);
+    position_.emplace(certs[i].get(), i);
+  }
+  for (auto& [name, named] : bySubject_) {
+    named.byEnd = named.inPool;
+    std::stable_sort(named.byEnd.begin(), named.byEnd.end(), [&](std::size_t a, std::size_t b) {
+      return certs[a]->NotAfter() > certs[b]->NotAfter();
+    });
   }
   keys_.resize(n);
   issuer_.assign(n, -2);
@@ -61,7 +69,7 @@ Relations::Relations(const Set& set) : set_(set) {
 const std::vector<std::size_t>& Relations::WithSubject(ByteView name) const {
   static const std::vector<std::size_t> kNone;
   auto it = bySubject_.find(nameKey(name));
-  return it == bySubject_.end() ? kNone : it->second;
+  return it == bySubject_.end() ? kNone : it->second.inPool;
 }
 
 std::size_t Relations::Position(const Certificate& cert) const {
@@ -77,18 +85,25 @@ const SignatureKey& Relations::keyAt(std::size_t pos) {
   return *keys_[pos];
 }
 
+SignatureCheck Relations::check(const Certificate& cert, std::size_t c, std::size_t d, bool keep) {
+  const Certificate& candidate = *set_.certs[d];
+  if (std::optional<SignatureCheck> early =
+          CheckWithoutVerifying(cert.SigAlg(), candidate.PublicKeyValue()))
+    return *early;
+  if (c == npos) return CheckSignature(cert.SigAlg(), cert.TbsDer(), cert.Signature(), keyAt(d));
+  const std::uint64_t pair = static_cast<std::uint64_t>(c) * set_.certs.size() + d;
+  if (auto it = checks_.find(pair); it != checks_.end()) return it->second;
+  const SignatureCheck r = CheckSignature(cert.SigAlg(), cert.TbsDer(), cert.Signature(), keyAt(d));
+  if (keep) checks_.emplace(pair, r);
+  return r;
+}
+
 SignatureCheck Relations::Check(const Certificate& cert, const Certificate& candidate) {
   const std::size_t d = Position(candidate);
   if (d == npos)
     return CheckSignature(cert.SigAlg(), cert.TbsDer(), cert.Signature(),
                           candidate.PublicKeyValue());
-  const std::size_t c = Position(cert);
-  if (c == npos) return CheckSignature(cert.SigAlg(), cert.TbsDer(), cert.Signature(), keyAt(d));
-  const std::uint64_t pair = static_cast<std::uint64_t>(c) * set_.certs.size() + d;
-  if (auto it = checks_.find(pair); it != checks_.end()) return it->second;
-  const SignatureCheck r = CheckSignature(cert.SigAlg(), cert.TbsDer(), cert.Signature(), keyAt(d));
-  checks_.emplace(pair, r);
-  return r;
+  return check(cert, Position(cert), d, true);
 }
 
 bool Relations::SelfSigned(const Certificate& cert) {
@@ -109,17 +124,19 @@ CertPtr Issuer(Relations& rel, const Certificate& cert) {
   // the qualifying candidate that expires last, the first in pool order
   // among equal end dates: try them in that order and stop at the first
   // whose key verifies the signature.
-  std::vector<std::size_t> order;
-  for (std::size_t i : rel.WithSubject(cert.Issuer().der))
-    if (i != pos) order.push_back(i);
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return certs[a]->NotAfter() > certs[b]->NotAfter();
-  });
   std::int64_t chosen = -1;
-  for (std::size_t i : order) {
-    if (rel.Check(cert, *certs[i]) == SignatureCheck::kOk) {
-      chosen = static_cast<std::int64_t>(i);
-      break;
+  auto named = rel.bySubject_.find(nameKey(cert.Issuer().der));
+  if (named != rel.bySubject_.end() && Verifiable(cert.SigAlg())) {
+    // The first other certificate with the name, whose check the
+    // signature-mismatch stage asks for when no issuer is found.
+    const std::vector<std::size_t>& inPool = named->second.inPool;
+    const std::size_t first = inPool[0] != pos ? inPool[0] : inPool.size() > 1 ? inPool[1] : pos;
+    for (std::size_t i : named->second.byEnd) {
+      if (i == pos) continue;
+      if (rel.check(cert, pos, i, i == first) == SignatureCheck::kOk) {
+        chosen = static_cast<std::int64_t>(i);
+        break;
+      }
     }
   }
   if (pos != Relations::npos) rel.issuer_[pos] = chosen;

@@ -51,13 +51,20 @@ KeyPtr KeyFor(const Set& set, const Certificate& cert);
 // key. Nothing else about the candidate is looked at.
 bool signedBy(const Certificate& cert, const Certificate& candidate);
 
-// The signature checks on one pool, each made at most once: the self-signed
-// test of every pooled certificate, the check of a pooled certificate's
-// signature under another pooled certificate's key (each key prepared for
-// verification once, when first needed), and the chosen issuer of every
-// pooled certificate. The pooled certificates are indexed by the DER of
-// their subject names, so an issuer search looks only at the certificates
-// that carry the issuer's name.
+// The signature checks on one pool, each verification made at most once:
+// the self-signed test of every pooled certificate, the checks asked of
+// Check and SignedBy, and the chosen issuer of every pooled certificate, with
+// each key prepared for verification once, when first needed. The pooled
+// certificates are indexed by the DER of their subject names, so an issuer
+// search looks only at the certificates that carry the issuer's name, in the
+// order of the choice (latest end date first), and stops at the first that
+// verifies; a signature no key can verify (Verifiable) needs no search.
+//
+// What it keeps grows with the pool, not with the checks an issuer search
+// makes: of those it remembers only the one against the first other
+// certificate with the issuer's name, which the signature-mismatch stage
+// asks for. Answers that need no verification (CheckWithoutVerifying) are
+// not stored.
 //
 // Answers are those of IsSelfSigned, CheckSignature and signedBy. Built for
 // one analysis or one conversion and dropped with it; it refers to `set`,
@@ -89,10 +96,20 @@ class Relations {
  private:
   friend CertPtr Issuer(Relations& rel, const Certificate& cert);
 
+  // The certificates with one subject name: in pool order, and in the order
+  // of the issuer choice (notAfter descending, pool order among equals).
+  struct Named {
+    std::vector<std::size_t> inPool;
+    std::vector<std::size_t> byEnd;
+  };
+
   const SignatureKey& keyAt(std::size_t pos);
+  // Check of the pooled `c` (npos: not pooled) under the pooled `d`; stored
+  // when `keep` is true.
+  SignatureCheck check(const Certificate& cert, std::size_t c, std::size_t d, bool keep);
 
   const Set& set_;
-  std::unordered_map<std::string_view, std::vector<std::size_t>> bySubject_;
+  std::unordered_map<std::string_view, Named> bySubject_;
   std::unordered_map<const Certificate*, std::size_t> position_;
   std::vector<std::unique_ptr<SignatureKey>> keys_;  // prepared on first use
   std::vector<std::int64_t> issuer_;                 // -2 not yet known, -1 none, else position

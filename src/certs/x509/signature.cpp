@@ -125,6 +125,17 @@ SignatureCheck CheckSignature(SignatureAlgorithm alg, ByteView tbs, ByteView sig
   return SignatureCheck::kUnsupported;
 }
 
+std::optional<SignatureCheck> CheckWithoutVerifying(SignatureAlgorithm alg, const PublicKey& key) {
+  std::optional<AlgorithmInfo> info;
+  return Precheck(alg, key, info);
+}
+
+bool Verifiable(SignatureAlgorithm alg) {
+  if (alg == SignatureAlgorithm::kMd5Rsa) return false;
+  std::optional<AlgorithmInfo> info = Lookup(alg);
+  return info && info->family != Family::kDsa;
+}
+
 SignatureKey::SignatureKey(const PublicKey& key) : key_(&key) {
   auto keep = [this](Result<crypto::VerifyKey> k) {
     if (k.ok()) prepared_.emplace(std::move(k).value());

@@ -33,6 +33,15 @@ enum class SignatureCheck {
 SignatureCheck CheckSignature(SignatureAlgorithm alg, ByteView tbs, ByteView signature,
                               const PublicKey& key);
 
+// The answer CheckSignature gives for `alg` and `key` by steps 1 to 3 alone
+// (kInsecure, kUnsupported, or kFailed for a key of another family), or
+// nullopt when only verifying the signature can tell.
+std::optional<SignatureCheck> CheckWithoutVerifying(SignatureAlgorithm alg, const PublicKey& key);
+
+// False when CheckSignature answers kOk for no key at all: unknown
+// algorithms, MD2-RSA and MD5-RSA, and DSA.
+bool Verifiable(SignatureAlgorithm alg);
+
 // A certificate's public key prepared once for many signature checks: RSA,
 // ECDSA and Ed25519 keys are turned into their OpenSSL form when it is built
 // (a key that cannot be used is remembered as such); other kinds are kept as
