@@ -4,8 +4,7 @@
 // can verify. Each issuer search then tries every other certificate; what it
 // keeps of those failed checks must not grow with the square of the pool
 // (8,000 certificates of 103 bytes, 0.8 MB of input, made an analysis take
-// 2.8 GB). Disabled until the pool's relations keep less; run with
-// --gtest_also_run_disabled_tests.
+// 2.8 GB before the relations kept only what grows with the pool).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -49,7 +48,7 @@ CertPtr SameNameCertificate(int serial) {
   return *cert;
 }
 
-TEST(PoolBounds, DISABLED_SameNamedCandidatesKeepNoQuadraticState) {
+TEST(PoolBounds, SameNamedCandidatesKeepNoQuadraticState) {
   constexpr int kCount = 8000;
   auto parsed = std::make_shared<Parsed>();
   parsed->format = "DER";
