@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine and runs every test: the unit tests in a normal build,
 # the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer,
+# the conformance run against the public corpora,
 # the concurrency tests under ThreadSanitizer, short fuzz runs, the page's
 # unit tests and the end-to-end tests of the real window.
 set -euo pipefail
@@ -46,6 +47,10 @@ run_step "build (ASan+UBSan)" build build/asan -DOLVANTA_SANITIZE=ON -DOLVANTA_B
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_step "unit tests (ASan+UBSan)" ctest_in build/asan
 
+if [ -f scripts/conformance.sh ]; then
+  ASAN_OPTIONS=detect_leaks=1 run_step "conformance (public corpora, ASan+UBSan)" \
+    scripts/conformance.sh --build build/asan
+fi
 if [ -f scripts/test-tsan.sh ]; then run_step "concurrency (TSan)" scripts/test-tsan.sh; fi
 if [ -f scripts/fuzz.sh ]; then run_step "fuzz (short)" scripts/fuzz.sh --short; fi
 if [ -f frontend/package.json ] || [ -d frontend/test ]; then
