@@ -10,6 +10,9 @@
 #   generate.sh --pools DIR SHAPE N
 #                               write a pool of N distinct certificates in the shape
 #                               "deep" or "wide" into DIR (see pools.py)
+#   generate.sh --workspace DIR write a full workspace into DIR: 32 PEM bundles
+#                               just under 8 MiB each, about 494,000 P-256
+#                               certificates (ws-00.pem .. ws-31.pem)
 #
 # Needs: openssl (3.0 or later, with the legacy provider), python3 with the
 # cryptography package (48 or later, for ML-DSA), and keytool (Java 17).
@@ -31,8 +34,12 @@ case "${1:-}" in
     [[ $# -eq 4 ]] || { echo "usage: generate.sh --pools DIR deep|wide N" >&2; exit 2; }
     exec python3 "$here/pools.py" "$3" "$2" "$4"
     ;;
+  --workspace)
+    [[ $# -eq 2 ]] || { echo "usage: generate.sh --workspace DIR" >&2; exit 2; }
+    exec python3 "$here/pools.py" workspace "$2"
+    ;;
   "") ;;
-  *) echo "usage: generate.sh [--big OUT | --pools DIR deep|wide N]" >&2; exit 2 ;;
+  *) echo "usage: generate.sh [--big OUT | --pools DIR deep|wide N | --workspace DIR]" >&2; exit 2 ;;
 esac
 
 need keytool

@@ -4,6 +4,9 @@
     python3 pools.py deep DIR N        N certificates in chains of depth 5
     python3 pools.py wide DIR N        N certificates: few roots and intermediates, many
                                        leaves, many cross-signed intermediates with equal names
+    python3 pools.py workspace DIR     a full workspace: 32 PEM bundles just under 8 MiB each
+                                       (ws-00.pem .. ws-31.pem, about 500,000 certificates),
+                                       P-256 leaves under 32 intermediates under one root
 
 The certificate count, names, serials and dates depend only on the arguments; keys are random.
 """
@@ -132,10 +135,78 @@ def wide(dirname: str, n: int):
     _write(dirname, f"wide-{n}", certs, keys)
 
 
+WORKSPACE_FILES = 32  # the workspace's file limit
+
+
+def _ws_inter_name(k: int) -> bytes:
+    # Short names keep each leaf near 360 bytes of DER, so a bundle holds about 15,500.
+    return xb.name(("CN", f"WS Intermediate {k:02d}"))
+
+
+def _ws_bundle(job):
+    """One bundle of the workspace: leaves under intermediate `k` until the file is just
+    under the size limit, then the intermediate and the root."""
+    from cryptography.hazmat.primitives.serialization import load_der_private_key
+
+    out, k, inter_key_der, inter_cert, inter_ski, root_cert, leaf_spki = job
+    inter_key = load_der_private_key(inter_key_der, None)
+    inter_name = _ws_inter_name(k)
+    alg = "ecdsa-sha256"
+    alg_id = xb.SIGALGS[alg][0]
+    tail = xb.cert_pem(inter_cert) + xb.cert_pem(root_cert)
+    budget = LIMIT - 1024 - len(tail)
+    validity = (xb.VALID_FROM, xb.VALID_TO)
+    aki = xb.authority_key_id(inter_ski)
+    size = 0
+    n = 0
+    with open(out, "w") as f:
+        while True:
+            dns = f"w{k:02d}{n:05d}.test"
+            tbs = xb.tbs_certificate(
+                serial=(k + 1) << 24 | n, sigalg_id=alg_id, issuer=inter_name,
+                not_before=validity[0], not_after=validity[1],
+                subject=xb.name(("CN", dns)), spki=leaf_spki,
+                extensions=[xb.subject_alt_name(("dns", dns)), aki])
+            pem = xb.cert_pem(xb.sign_tbs(tbs, inter_key, alg))
+            if size + len(pem) > budget:
+                break
+            f.write(pem)
+            size += len(pem)
+            n += 1
+        f.write(tail)
+    assert os.path.getsize(out) <= LIMIT
+    return n + 2
+
+
+def workspace(dirname: str):
+    """The workspace at its file limit: WORKSPACE_FILES PEM bundles of just under 8 MiB.
+    Bundle k holds leaves (P-256, one SAN and an authority key identifier each, all with
+    the same key: only the issuer signatures have to verify) under intermediate k, then
+    intermediate k and the root. The bundles are written in parallel."""
+    import multiprocessing
+
+    os.makedirs(dirname, exist_ok=True)
+    root_key = xb.gen_ec()
+    root = xb.make_root(xb.name(("CN", "WS Root")), root_key, serial=_serial(1))
+    leaf_spki = xb.spki_der(xb.gen_ec().public_key())
+    jobs = []
+    for k in range(WORKSPACE_FILES):
+        key = xb.gen_ec()
+        inter = xb.make_ca(_ws_inter_name(k), key, root, serial=_serial(2 + k))
+        jobs.append((os.path.join(dirname, f"ws-{k:02d}.pem"), k, xb.pkcs8_der(key),
+                     inter.cert, inter.ski, root.cert, leaf_spki))
+    with multiprocessing.Pool(min(8, os.cpu_count() or 1)) as pool:
+        counts = pool.map(_ws_bundle, jobs)
+    distinct = sum(counts) - 2 * len(counts) + len(counts) + 1
+    print(f"{dirname}/ws-*.pem: {len(counts)} bundles, {distinct} distinct certificates")
+
+
 def main(argv):
     t = time.time()
     if len(argv) == 2 and argv[0] == "big":
         big(argv[1])
+    elif len(argv) == 2 and argv[0] == "workspace":
+        workspace(argv[1])
     elif len(argv) == 3 and argv[0] in ("deep", "wide"):
         globals()[argv[0]](argv[1], int(argv[2]))
     else:
