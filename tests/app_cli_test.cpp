@@ -129,6 +129,32 @@ TEST_F(CliTest, UsageErrors) {
   EXPECT_EQ(Cli({"--version"}).out, "olvanta-cli 1.0.1\n");
 }
 
+// The CLI is not bound to the window's 32 files; --max-files sets a bound.
+TEST_F(CliTest, FileLimitIsAnOption) {
+  std::vector<std::string> args{"report", "--at", "2026-06-01T00:00:00Z"};
+  for (int i = 0; i < 40; ++i) {
+    std::string copy = In("c" + std::to_string(i) + ".pem");
+    fs::copy_file(App(i % 2 ? "leaf.pem" : "root.pem"), copy);
+    args.push_back(copy);
+  }
+  CliRun all = Cli(args);
+  EXPECT_EQ(all.err, "") << all.err;
+  auto json = json::Value::Parse(all.out);
+  ASSERT_TRUE(json.ok()) << all.out;
+  EXPECT_EQ(json->Find("files")->AsArray().size(), 40u);
+
+  args.insert(args.begin() + 1, {"--max-files", "3"});
+  CliRun bounded = Cli(args);
+  json = json::Value::Parse(bounded.out);
+  ASSERT_TRUE(json.ok()) << bounded.out;
+  EXPECT_EQ(json->Find("files")->AsArray().size(), 3u);
+  EXPECT_NE(bounded.err.find("Skipped: c3.pem: at most 3 files can be inspected together\n"),
+            std::string::npos)
+      << bounded.err;
+  for (const char* bad : {"0", "-1", "x", "", "99999999999999999999999"})
+    EXPECT_EQ(Cli({"report", "--max-files", bad, App("leaf.pem")}).status, 64) << bad;
+}
+
 TEST_F(CliTest, PasswordFromFileAndPipe) {
   CliRun waiting = Cli({"report", App("chain.pfx")});
   EXPECT_EQ(waiting.status, 1);  // the password-required warning

@@ -92,7 +92,8 @@ struct App::loadedFile {
   }
 };
 
-App::App(Clock now, RandomSource random) : now_(std::move(now)), random_(std::move(random)) {
+App::App(Clock now, RandomSource random, std::size_t maxFiles)
+    : now_(std::move(now)), random_(std::move(random)), maxFiles_(maxFiles) {
   if (!random_) random_ = [](std::size_t n) { return crypto::RandomBytes(n); };
 }
 
@@ -146,8 +147,8 @@ Result<View> App::addFilesLocked(const std::vector<std::string>& paths) {
     bool loaded = std::any_of(files_.begin(), files_.end(),
                               [&](const auto& f) { return certs::SamePath(path, f->path); });
     if (loaded) continue;
-    if (files_.size() >= kMaxFiles) {
-      rejected.push_back(name + ": at most " + std::to_string(kMaxFiles) +
+    if (files_.size() >= maxFiles_) {
+      rejected.push_back(name + ": at most " + std::to_string(maxFiles_) +
                          " files can be inspected together");
       continue;
     }

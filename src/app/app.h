@@ -21,8 +21,10 @@
 
 namespace olvanta::app {
 
-// Loaded files at most.
+// Loaded files at most in the window's workspace.
 inline constexpr std::size_t kMaxFiles = 32;
+// No bound on the number of loaded files (each file keeps its size limit).
+inline constexpr std::size_t kUnlimitedFiles = static_cast<std::size_t>(-1);
 
 class App {
  public:
@@ -30,7 +32,10 @@ class App {
   // Random bytes for identifiers; the system's source unless a test swaps it.
   using RandomSource = std::function<Result<Bytes>(std::size_t)>;
 
-  explicit App(Clock now = Instant::Now, RandomSource random = {});
+  // `maxFiles` bounds the loaded files; a file past it is rejected with the
+  // limit message.
+  explicit App(Clock now = Instant::Now, RandomSource random = {},
+               std::size_t maxFiles = kMaxFiles);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -74,6 +79,7 @@ class App {
 
   Clock now_;
   RandomSource random_;
+  std::size_t maxFiles_;
   std::atomic<shell::Context*> ctx_{nullptr};
   std::mutex mu;
   std::vector<std::unique_ptr<loadedFile>> files_;  // guarded by mu

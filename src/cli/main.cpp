@@ -52,6 +52,8 @@ constexpr const char* kUsage =
     "--new-password-file FILE  first line is the password of the new PFX file\n"
     "--at TIME                 evaluate at this RFC 3339 instant instead of now\n"
     "--expiring-soon-days N    threshold for expiring-soon warnings (1 to 365, default 30)\n"
+    "--max-files N             take in at most N files (default: no limit; each file at most\n"
+    "                          8 MiB)\n"
     "Exit status 64 for a usage error, 74 when the output cannot be written.\n";
 
 struct Options {
@@ -64,6 +66,7 @@ struct Options {
   std::optional<std::string> out;
   std::optional<std::string> target;
   std::optional<std::string> cert;
+  std::size_t maxFiles = olvanta::app::kUnlimitedFiles;
   std::vector<std::string> files;
 };
 
@@ -337,6 +340,13 @@ int main(int argc, char** argv) {
       if (v.empty() || *end || n < 1 || n > 365)
         return Usage("--expiring-soon-days takes a number from 1 to 365");
       opt.soonDays = n;
+    } else if (a == "--max-files" && value(v)) {
+      char* end = nullptr;
+      errno = 0;
+      unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+      if (v.empty() || v[0] < '0' || v[0] > '9' || *end || errno == ERANGE || n < 1)
+        return Usage("--max-files takes a positive number");
+      opt.maxFiles = static_cast<std::size_t>(n);
     } else if (a == "--password-file" && value(v)) {
       opt.passwordFile = v;
     } else if (a == "--new-password-file" && value(v) && opt.command == "convert") {
@@ -365,7 +375,7 @@ int main(int argc, char** argv) {
     Instant at = *opt.at;
     clock = [at] { return at; };
   }
-  App app(clock);
+  App app(clock, {}, opt.maxFiles);
   OutContext ctx(opt.out);
   app.startup(&ctx, {});
   if (opt.soonDays) app.SetExpiringSoonDays(*opt.soonDays);
