@@ -2,7 +2,8 @@
 // WebKit message handlers and the absent shell.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createBridge, BACKEND_UNAVAILABLE } from '../dist/assets/app.js';
+import { createBridge } from '../dist/assets/bridge.js';
+import { BACKEND_UNAVAILABLE } from '../dist/assets/text.js';
 
 const VIEW = { files: [], analysis: {}, expiringSoonDays: 30, rejected: [] };
 

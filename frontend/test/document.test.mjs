@@ -14,8 +14,26 @@ function walk(dir, prefix = '') {
   );
 }
 
-test('dist holds exactly the document, one script and one style sheet', () => {
-  assert.deepEqual(walk(dist).sort(), ['assets/app.css', 'assets/app.js', 'index.html']);
+// The modules of the page script, as app.js imports them (directly or not).
+function modules() {
+  const seen = new Set();
+  const visit = (name) => {
+    if (seen.has(name)) return;
+    seen.add(name);
+    const js = readFileSync(join(dist, 'assets', name), 'utf8');
+    for (const m of js.matchAll(/^(?:import|export)\b[^;]*?\bfrom\s+'([^']+)';/gms)) {
+      assert.match(m[1], /^\.\/[a-z]+\.js$/, `${name} imports ${m[1]}`);
+      visit(m[1].slice(2));
+    }
+  };
+  visit('app.js');
+  return [...seen].sort();
+}
+
+test('dist holds the document, the modules of the script and one style sheet', () => {
+  const scripts = modules();
+  assert.ok(['app.js', 'bridge.js', 'markup.js', 'page.js', 'text.js'].every((m) => scripts.includes(m)), scripts.join());
+  assert.deepEqual(walk(dist).sort(), ['assets/app.css', ...scripts.map((m) => `assets/${m}`), 'index.html'].sort(), 'no file that nothing loads');
 });
 
 test('the document head is fixed and the body is one empty container', () => {
@@ -38,23 +56,24 @@ test('the document head is fixed and the body is one empty container', () => {
   assert.match(html, /<body>\s*<div id="app"><\/div>\s*<\/body>/);
 });
 
-test('the script loads nothing from outside and never evaluates text as code', () => {
-  const js = readFileSync(join(dist, 'assets', 'app.js'), 'utf8');
-  assert.doesNotMatch(js, /\bimport\s*[({'"]/, 'no imports');
-  assert.doesNotMatch(js, /\beval\(|new Function|setTimeout\(\s*['"`]/);
-  assert.doesNotMatch(js, /https?:\/\//);
+test('the scripts load nothing from outside and never evaluate text as code', () => {
+  for (const name of modules()) {
+    const js = readFileSync(join(dist, 'assets', name), 'utf8');
+    assert.doesNotMatch(js, /\bimport\s*\(/, `${name}: no dynamic import`);
+    assert.doesNotMatch(js, /\beval\(|new Function|setTimeout\(\s*['"`]/, name);
+    assert.doesNotMatch(js, /https?:\/\//, name);
+  }
   const css = readFileSync(join(dist, 'assets', 'app.css'), 'utf8');
   assert.doesNotMatch(css, /@import|url\(/);
 });
 
-test('every innerHTML assignment goes through a markup builder', () => {
-  // Markup from backend data is only built by the exported *Html functions,
-  // which escape every value; the page never assigns raw strings.
-  const js = readFileSync(join(dist, 'assets', 'app.js'), 'utf8');
-  const sinks = [...js.matchAll(/\.innerHTML\s*=\s*([^;]+);/g)].map((m) => m[1].trim());
-  assert.ok(sinks.length > 0);
-  for (const sink of sinks) {
-    assert.match(sink, /^(skeletonHtml\(\)|\w+Html\(|sortFiles\(files\)\.map\(fileHtml\))/, sink);
+test('markup reaches the document only through the template', () => {
+  // The one innerHTML assignment is setMarkup's, which takes only what the
+  // html`` template built; nothing else writes markup.
+  for (const name of modules()) {
+    const js = readFileSync(join(dist, 'assets', name), 'utf8');
+    const sinks = [...js.matchAll(/\.innerHTML\s*=\s*([^;]+);/g)].map((m) => m[1].trim());
+    assert.deepEqual(sinks, name === 'markup.js' ? ['markup.text'] : [], name);
+    assert.doesNotMatch(js, /insertAdjacentHTML|outerHTML\s*=|document\.write|createContextualFragment|DOMParser/, name);
   }
-  assert.doesNotMatch(js, /insertAdjacentHTML|outerHTML\s*=|document\.write/);
 });

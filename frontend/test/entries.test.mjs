@@ -3,7 +3,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { certEntryHtml, certHtml, certTableHtml, itemsHtml } from '../dist/assets/app.js';
+import * as markup from '../dist/assets/markup.js';
+
+const text = (build) => (...args) => String(build(...args));
+const certEntryHtml = text(markup.certEntryHtml);
+const certHtml = text(markup.certHtml);
+const certTableHtml = text(markup.certTableHtml);
+const itemsHtml = (items, build) => String(markup.itemsHtml(items, build));
 
 const samples = JSON.parse(readFileSync(new URL('../dev/sample-views.json', import.meta.url), 'utf8'));
 const certificates = samples.workspace.analysis.certificates;
@@ -21,6 +27,6 @@ test('an entry without its table plus the table is the whole entry', () => {
 });
 
 test('itemsHtml joins the markup of each item in order', () => {
-  assert.equal(itemsHtml(certificates, certEntryHtml), certificates.map(certEntryHtml).join(''));
-  assert.equal(itemsHtml([], certEntryHtml), '');
+  assert.equal(itemsHtml(certificates, markup.certEntryHtml), certificates.map(certEntryHtml).join(''));
+  assert.equal(itemsHtml([], markup.certEntryHtml), '');
 });

@@ -6,24 +6,28 @@ import { readFileSync } from 'node:fs';
 import {
   sortFiles,
   fileSubtitle,
-  fileHtml,
   countOf,
   verdictLine,
-  verdictHtml,
-  findingsHtml,
   chainTone,
   chainMissingRow,
-  chainHtml,
-  chainsHtml,
-  certHtml,
   keyOwnerText,
-  keyHtml,
   convertSubtitle,
   targetOptions,
   targetFields,
-  targetsHtml,
-  skeletonHtml,
-} from '../dist/assets/app.js';
+} from '../dist/assets/text.js';
+import * as markup from '../dist/assets/markup.js';
+
+// The builders answer Markup; the checks below read its text.
+const text = (build) => (...args) => String(build(...args));
+const fileHtml = text(markup.fileHtml);
+const verdictHtml = text(markup.verdictHtml);
+const findingsHtml = text(markup.findingsHtml);
+const chainHtml = text(markup.chainHtml);
+const chainsHtml = text(markup.chainsHtml);
+const certHtml = text(markup.certHtml);
+const keyHtml = text(markup.keyHtml);
+const targetsHtml = text(markup.targetsHtml);
+const skeletonHtml = text(markup.skeletonHtml);
 
 const samples = JSON.parse(readFileSync(new URL('../dev/sample-views.json', import.meta.url), 'utf8'));
 const analysis = samples.workspace.analysis;

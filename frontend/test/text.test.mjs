@@ -14,7 +14,7 @@ import {
   errorText,
   reportSavedText,
   copySavedText,
-} from '../dist/assets/app.js';
+} from '../dist/assets/text.js';
 
 test('escapeHtml escapes the five markup characters and turns absent values into ""', () => {
   const cases = [

@@ -298,6 +298,11 @@ async function emptyStart() {
         const done = arguments[arguments.length - 1];
         (async () => {
           const css = await fetch('/assets/app.css');
+          const modules = {};
+          for (const m of ['app', 'text', 'markup', 'bridge', 'page']) {
+            const r = await fetch('/assets/' + m + '.js');
+            modules[m] = r.status + ' ' + r.headers.get('content-type');
+          }
           const missing = await fetch('/assets/none.js').then((x) => x.status, () => 'refused');
           const violations = [];
           document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));
@@ -308,7 +313,7 @@ async function emptyStart() {
           try { other = (await fetch('https://example.com/')).status; } catch {}
           await new Promise((r) => setTimeout(r, 100));
           const opened = window.open('https://example.com/');
-          done({ css: css.status, type: css.headers.get('content-type'), missing, inline: window.__inlineRan === true,
+          done({ css: css.status, type: css.headers.get('content-type'), missing, modules, inline: window.__inlineRan === true,
                  violations, other, opened: opened === null ? null : 'window',
                  module: document.querySelector('script[type=module]').src });
         })();`);
@@ -320,6 +325,7 @@ async function emptyStart() {
       assert.ok(r.violations.includes('connect-src'), r.violations.join());
       assert.equal(r.other, 'refused');
       assert.equal(r.module, 'app://localhost/assets/app.js');
+      for (const [m, answer] of Object.entries(r.modules)) assert.match(answer, /^200 text\/javascript/, m);
       await s.exec('location.href = "https://example.com/"; return true;');
       await sleep(500);
       assert.equal(await s.exec('return location.href'), 'app://localhost/index.html');
