@@ -21,13 +21,13 @@ using namespace olvanta;
 
 namespace {
 
-class FakeShell : public shell::Context {
+class FakeShell : public app::Host {
  public:
   explicit FakeShell(std::string dir) : dir_(std::move(dir)) {}
-  Result<std::vector<std::string>> OpenMultipleFiles(const shell::OpenDialogOptions&) override {
+  Result<std::vector<std::string>> OpenMultipleFiles(const app::OpenDialogOptions&) override {
     return std::vector<std::string>{"chain/leaf.pem", "chain/leaf.key", "pkcs12/default.p12"};
   }
-  Result<std::string> SaveFile(const shell::SaveDialogOptions& o) override {
+  Result<std::string> SaveFile(const app::SaveDialogOptions& o) override {
     if (++calls_ % 2) return std::string();  // cancelled
     return dir_ + "/" + std::to_string(calls_) + "-" + App::safeBase(o.defaultFilename);
   }

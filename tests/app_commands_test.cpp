@@ -28,14 +28,14 @@ namespace fs = std::filesystem;
 using olvanta::testing::TestData;
 
 // A shell whose dialogs answer what the test queued.
-class FakeShell : public shell::Context {
+class FakeShell : public app::Host {
  public:
-  Result<std::vector<std::string>> OpenMultipleFiles(const shell::OpenDialogOptions& o) override {
+  Result<std::vector<std::string>> OpenMultipleFiles(const app::OpenDialogOptions& o) override {
     lastOpen = o;
     if (openError) return Error(*openError);
     return openAnswer;
   }
-  Result<std::string> SaveFile(const shell::SaveDialogOptions& o) override {
+  Result<std::string> SaveFile(const app::SaveDialogOptions& o) override {
     lastSave = o;
     ++saves;
     if (saveError) return Error(*saveError);
@@ -44,8 +44,8 @@ class FakeShell : public shell::Context {
   std::vector<std::string> openAnswer;
   std::optional<std::string> openError, saveError;
   std::string saveAnswer;
-  shell::OpenDialogOptions lastOpen;
-  shell::SaveDialogOptions lastSave;
+  app::OpenDialogOptions lastOpen;
+  app::SaveDialogOptions lastSave;
   int saves = 0;
 };
 
@@ -499,14 +499,14 @@ TEST_F(AppTest, BridgeDispatch) {
 TEST_F(AppTest, CommandsAreSerialised) {
   class BlockingShell : public FakeShell {
    public:
-    Result<std::string> SaveFile(const shell::SaveDialogOptions&) override {
+    Result<std::string> SaveFile(const app::SaveDialogOptions&) override {
       std::unique_lock<std::mutex> l(m);
       saving = true;
       cv.notify_all();
       cv.wait(l, [&] { return release; });
       return std::string();
     }
-    Result<std::vector<std::string>> OpenMultipleFiles(const shell::OpenDialogOptions&) override {
+    Result<std::vector<std::string>> OpenMultipleFiles(const app::OpenDialogOptions&) override {
       std::lock_guard<std::mutex> l(m);
       opened = true;
       cv.notify_all();

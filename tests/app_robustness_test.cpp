@@ -29,12 +29,12 @@ const std::string kExistsMessage =
     "replaced";
 
 // The save dialog answers `answer`.
-class PathShell : public shell::Context {
+class PathShell : public app::Host {
  public:
-  Result<std::vector<std::string>> OpenMultipleFiles(const shell::OpenDialogOptions&) override {
+  Result<std::vector<std::string>> OpenMultipleFiles(const app::OpenDialogOptions&) override {
     return std::vector<std::string>{};
   }
-  Result<std::string> SaveFile(const shell::SaveDialogOptions&) override { return answer; }
+  Result<std::string> SaveFile(const app::SaveDialogOptions&) override { return answer; }
   std::string answer;
 };
 

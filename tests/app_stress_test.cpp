@@ -34,12 +34,12 @@ using olvanta::testing::TestData;
 const Instant kNow = Instant::FromCivil({2026, 6, 1});
 
 // Dialogs that answer at once, or block until the releaser lets them go.
-class BlockingShell : public shell::Context {
+class BlockingShell : public app::Host {
  public:
   explicit BlockingShell(const TempDir& out, std::vector<std::string> openable)
       : out_(out), openable_(std::move(openable)) {}
 
-  Result<std::vector<std::string>> OpenMultipleFiles(const shell::OpenDialogOptions&) override {
+  Result<std::vector<std::string>> OpenMultipleFiles(const app::OpenDialogOptions&) override {
     const int n = calls_.fetch_add(1);
     if (n % 3 == 0) Block();
     if (n % 7 == 0) return Error("The dialog failed");
@@ -49,7 +49,7 @@ class BlockingShell : public shell::Context {
     return chosen;
   }
 
-  Result<std::string> SaveFile(const shell::SaveDialogOptions& o) override {
+  Result<std::string> SaveFile(const app::SaveDialogOptions& o) override {
     const int n = calls_.fetch_add(1);
     if (n % 4 == 0) Block();
     if (n % 5 == 0) return std::string();  // cancelled

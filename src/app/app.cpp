@@ -122,8 +122,8 @@ Result<std::string> App::newID() {
   return HexLower(*bytes);
 }
 
-void App::startup(shell::Context* ctx, const std::vector<std::string>& args) {
-  ctx_.store(ctx, std::memory_order_release);
+void App::startup(Host* host, const std::vector<std::string>& args) {
+  host_.store(host, std::memory_order_release);
   if (!args.empty()) (void)AddFiles(args);
 }
 
@@ -239,8 +239,8 @@ std::vector<std::string> App::sources() {
 }
 
 Result<View> App::OpenFiles() {
-  shell::Context* ctx = ctx_.load(std::memory_order_acquire);
-  shell::OpenDialogOptions options;
+  Host* host = host_.load(std::memory_order_acquire);
+  OpenDialogOptions options;
   options.title = "Open certificate files";
   options.filters = {
       {"Certificates and keys (*.cer; *.crt; *.pem; *.der; *.pfx; *.p12; *.p7b; *.key)",
@@ -248,8 +248,8 @@ Result<View> App::OpenFiles() {
       {"All files (*.*)", "*.*"},
   };
   Result<std::vector<std::string>> chosen =
-      ctx ? ctx->OpenMultipleFiles(options)
-          : Result<std::vector<std::string>>(Error("The file dialog is not available"));
+      host ? host->OpenMultipleFiles(options)
+           : Result<std::vector<std::string>>(Error("The file dialog is not available"));
   if (!chosen.ok()) {
     State();  // the state is still computed; only the error reaches the page
     return chosen.error();
@@ -318,10 +318,10 @@ std::string App::safeBase(std::string_view displayName) {
   return out;
 }
 
-Result<SaveResult> App::save(const Bytes& data, shell::SaveDialogOptions options) {
-  shell::Context* ctx = ctx_.load(std::memory_order_acquire);
-  if (!ctx) return Error("The save dialog is not available");
-  OLV_ASSIGN_OR_RETURN(std::string path, ctx->SaveFile(options));
+Result<SaveResult> App::save(const Bytes& data, SaveDialogOptions options) {
+  Host* host = host_.load(std::memory_order_acquire);
+  if (!host) return Error("The save dialog is not available");
+  OLV_ASSIGN_OR_RETURN(std::string path, host->SaveFile(options));
   if (path.empty()) return SaveResult{true, ""};
   OLV_RETURN_IF_ERROR(certs::WriteNew(path, data, sources()));
   return SaveResult{false, baseName(path)};
@@ -356,7 +356,7 @@ Result<SaveResult> App::Convert(const std::string& id, const std::string& target
   std::string filterText = info.extension.substr(1);
   for (char& c : filterText)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  shell::SaveDialogOptions options;
+  SaveDialogOptions options;
   options.title = "Save converted copy";
   options.defaultFilename = safeBase(display) + suffix + info.extension;
   options.filters = {{filterText + " file", info.pattern}};
@@ -382,7 +382,7 @@ Result<SaveResult> App::ExportReport(const std::string& format) {
   std::string upper = format;
   for (char& c : upper)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  shell::SaveDialogOptions options;
+  SaveDialogOptions options;
   options.title = "Save report";
   options.defaultFilename = std::string("certificate-report-") + date + "." + format;
   options.filters = {{upper + " report", "*." + format}};

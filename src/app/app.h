@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "app/host.h"
 #include "app/view.h"
 #include "certs/analysis/pool.h"
 #include "certs/base/result.h"
 #include "certs/base/time.h"
 #include "certs/read/parsed.h"
-#include "shell/shell.h"
 
 namespace olvanta::app {
 
@@ -40,9 +40,10 @@ class App {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  // The start-up hook: publishes the shell context, then takes in the files
-  // named on the command line (their answer is discarded).
-  void startup(shell::Context* ctx, const std::vector<std::string>& args);
+  // The start-up hook: publishes the host (which must outlive App's use of
+  // it), then takes in the files named on the command line (their answer is
+  // discarded).
+  void startup(Host* host, const std::vector<std::string>& args);
 
   // Exported commands. An error answer carries only its message to the page.
   Result<View> AddFiles(const std::vector<std::string>& paths);
@@ -75,12 +76,12 @@ class App {
   certs::Set set();
   std::vector<std::string> sources();
   Result<View> addFilesLocked(const std::vector<std::string>& paths);
-  Result<SaveResult> save(const Bytes& data, shell::SaveDialogOptions options);
+  Result<SaveResult> save(const Bytes& data, SaveDialogOptions options);
 
   Clock now_;
   RandomSource random_;
   std::size_t maxFiles_;
-  std::atomic<shell::Context*> ctx_{nullptr};
+  std::atomic<Host*> host_{nullptr};
   std::mutex mu;
   std::vector<std::unique_ptr<loadedFile>> files_;  // guarded by mu
   int64_t soonDays_ = 30;                           // guarded by mu

@@ -76,14 +76,14 @@ int Usage(const std::string& message) {
 }
 
 // The save dialog of the window, answered by --out.
-class OutContext : public olvanta::shell::Context {
+class OutHost : public olvanta::app::Host {
  public:
-  explicit OutContext(std::optional<std::string> out) : out_(std::move(out)) {}
+  explicit OutHost(std::optional<std::string> out) : out_(std::move(out)) {}
   Result<std::vector<std::string>> OpenMultipleFiles(
-      const olvanta::shell::OpenDialogOptions&) override {
+      const olvanta::app::OpenDialogOptions&) override {
     return std::vector<std::string>{};
   }
-  Result<std::string> SaveFile(const olvanta::shell::SaveDialogOptions&) override {
+  Result<std::string> SaveFile(const olvanta::app::SaveDialogOptions&) override {
     asked_ = true;
     if (!out_) return Error("No output path given (--out)");
     return *out_;
@@ -209,7 +209,7 @@ void UnlockWaiting(App& app, const Options& opt, olvanta::app::View& v) {
   if (stale) v = app.State();
 }
 
-int Report(App& app, OutContext& ctx, const Options& opt, const olvanta::app::View& v) {
+int Report(App& app, OutHost& ctx, const Options& opt, const olvanta::app::View& v) {
   if (opt.out) {
     auto r = app.ExportReport(opt.format);
     if (!r.ok()) {
@@ -237,7 +237,7 @@ int Report(App& app, OutContext& ctx, const Options& opt, const olvanta::app::Vi
   return VerdictStatus(std::string(v.analysis.verdict.Text()));
 }
 
-int ConvertCommand(App& app, OutContext& ctx, const Options& opt, const olvanta::app::View& v) {
+int ConvertCommand(App& app, OutHost& ctx, const Options& opt, const olvanta::app::View& v) {
   const auto& analysis = v.analysis;
   std::string id;
   if (opt.cert) {
@@ -376,7 +376,7 @@ int main(int argc, char** argv) {
     clock = [at] { return at; };
   }
   App app(clock, {}, opt.maxFiles);
-  OutContext ctx(opt.out);
+  OutHost ctx(opt.out);
   app.startup(&ctx, {});
   if (opt.soonDays) app.SetExpiringSoonDays(*opt.soonDays);
   auto added = app.AddFiles(opt.files);

@@ -15,11 +15,11 @@
 
 #include "app/app.h"
 #include "app/bridge.h"
+#include "app/host.h"
 #include "app/runtime.h"
 #include "certs/base/bytes.h"
 #include "certs/json/json.h"
 #include "shell/embedded.h"
-#include "shell/shell.h"
 
 namespace olvanta::shell {
 
@@ -84,8 +84,8 @@ std::string CaseInsensitivePattern(const std::string& pattern) {
   return out;
 }
 
-void AddFilters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
-  for (const FileFilter& f : filters) {
+void AddFilters(GtkFileChooser* chooser, const std::vector<app::FileFilter>& filters) {
+  for (const app::FileFilter& f : filters) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, f.displayName.c_str());
     std::string patterns = f.pattern;
@@ -101,12 +101,13 @@ void AddFilters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters)
   }
 }
 
-// The dialogs of the window, reached by App through the shell context.
-class GtkContext : public Context {
+// The dialogs of the window: App's host.
+class GtkHost : public app::Host {
  public:
-  explicit GtkContext(GtkWindow* window) : window_(window) {}
+  explicit GtkHost(GtkWindow* window) : window_(window) {}
 
-  Result<std::vector<std::string>> OpenMultipleFiles(const OpenDialogOptions& options) override {
+  Result<std::vector<std::string>> OpenMultipleFiles(
+      const app::OpenDialogOptions& options) override {
     return OnMainThread<Result<std::vector<std::string>>>([&] {
       GPtr<GtkFileChooserNative> dialog(gtk_file_chooser_native_new(
           options.title.c_str(), window_, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel"));
@@ -129,7 +130,7 @@ class GtkContext : public Context {
     });
   }
 
-  Result<std::string> SaveFile(const SaveDialogOptions& options) override {
+  Result<std::string> SaveFile(const app::SaveDialogOptions& options) override {
     return OnMainThread<Result<std::string>>([&] {
       GPtr<GtkFileChooserNative> dialog(gtk_file_chooser_native_new(
           options.title.c_str(), window_, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel"));
@@ -159,7 +160,7 @@ struct Desktop {
   app::App app;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
-  std::unique_ptr<GtkContext> ctx;
+  std::unique_ptr<GtkHost> host;
   std::vector<std::string> files;
 };
 
@@ -454,13 +455,13 @@ int RunDesktop(int argc, char** argv, const DesktopOptions& options) {
   g_signal_connect(desktop->window, "drag-data-received", G_CALLBACK(OnDrop), desktop.get());
 
   gtk_container_add(GTK_CONTAINER(desktop->window), GTK_WIDGET(desktop->view));
-  desktop->ctx = std::make_unique<GtkContext>(GTK_WINDOW(desktop->window));
+  desktop->host = std::make_unique<GtkHost>(GTK_WINDOW(desktop->window));
   gtk_widget_show_all(desktop->window);
 
   // The start-up hook runs beside the page's first calls. Files it takes in
   // after the page's first State reach the page through a refresh.
   std::thread([d = desktop.get()] {
-    d->app.startup(d->ctx.get(), d->files);
+    d->app.startup(d->host.get(), d->files);
     g_main_context_invoke(
         nullptr,
         [](gpointer p) -> gboolean {

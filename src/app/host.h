@@ -1,7 +1,7 @@
-// The desktop shell as the application sees it: the dialogs that commands
-// show, reached through the context the shell hands to App::startup. No
-// toolkit type appears here, so a shell for another platform can be added
-// beside the GTK one.
+// What App needs from the program that hosts it: the file dialogs of its
+// commands. The host is handed to App::startup; the GTK window and the command
+// line each implement it. No toolkit type appears here, so App depends on no
+// shell and a host for another platform can be added beside the GTK one.
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@
 
 #include "certs/base/result.h"
 
-namespace olvanta::shell {
+namespace olvanta::app {
 
 // One line of a file dialog's type list: the text shown and the patterns
 // separated by ";" ("*.pem;*.crt").
@@ -32,15 +32,15 @@ struct SaveDialogOptions {
   std::vector<FileFilter> filters;
 };
 
-// The shell context. Dialogs may be called from any thread; an
-// implementation runs them where its toolkit needs them and waits.
-class Context {
+// The host. Dialogs may be called from any thread; an implementation runs
+// them where its toolkit needs them and waits.
+class Host {
  public:
-  virtual ~Context() = default;
+  virtual ~Host() = default;
   // The chosen paths in the dialog's order; empty when cancelled.
   virtual Result<std::vector<std::string>> OpenMultipleFiles(const OpenDialogOptions& options) = 0;
   // The chosen path; empty when cancelled.
   virtual Result<std::string> SaveFile(const SaveDialogOptions& options) = 0;
 };
 
-}  // namespace olvanta::shell
+}  // namespace olvanta::app
