@@ -1,8 +1,6 @@
 // olvanta-cli end to end: the real binary, its exit codes, and what goes to
 // standard output versus standard error.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "certs/json/json.h"
+#include "test_process.h"
 #include "test_support.h"
 
 namespace olvanta {
@@ -24,51 +23,17 @@ struct CliRun {
   std::string out, err;
 };
 
-std::string Slurp(int fd) {
-  std::string s;
-  char buf[65536];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0)
-    s.append(buf, static_cast<std::size_t>(n));
-  return s;
-}
-
 // Runs olvanta-cli with `args`, feeding `input` on standard input (not a
 // terminal); standard output goes to `stdoutTo` when given.
 CliRun Cli(const std::vector<std::string>& args, const std::string& input = "",
            const char* stdoutTo = nullptr) {
-  fs::path dir = fs::temp_directory_path() / ("olvanta-cli-io-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  std::string in = (dir / "in").string(), out = (dir / "out").string(),
-              err = (dir / "err").string();
-  std::ofstream(in, std::ios::binary) << input;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int i = ::open(in.c_str(), O_RDONLY),
-        o = stdoutTo ? ::open(stdoutTo, O_WRONLY)
-                     : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-        e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(i, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    std::vector<char*> argv{const_cast<char*>(OLVANTA_CLI)};
-    for (const auto& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  CliRun r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  int fo = ::open(out.c_str(), O_RDONLY), fe = ::open(err.c_str(), O_RDONLY);
-  r.out = Slurp(fo);
-  r.err = Slurp(fe);
-  ::close(fo);
-  ::close(fe);
-  fs::remove_all(dir);
-  return r;
+  std::vector<std::string> argv{OLVANTA_CLI};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testing::CommandOptions options;
+  options.input = input;
+  if (stdoutTo) options.stdoutPath = stdoutTo;
+  testing::CommandResult r = testing::RunProgram(argv, options);
+  return CliRun{r.exitCode, std::move(r.out), std::move(r.err)};
 }
 
 class CliTest : public ::testing::Test {

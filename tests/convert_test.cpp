@@ -15,6 +15,7 @@
 namespace olvanta::certs {
 namespace {
 
+using olvanta::testing::FirstCertificate;
 using olvanta::testing::HavePythonCryptography;
 using olvanta::testing::HaveTool;
 using olvanta::testing::PoolOf;
@@ -30,9 +31,8 @@ const std::string kLeafKeyMissing =
 
 // The identifier of the pooled certificate whose DER equals the file's.
 std::string IdOf(const Set& set, const std::string& relative) {
-  auto parsed = Parse(ReadFileBytes(TestData(relative)), "");
-  EXPECT_TRUE(parsed.ok()) << relative;
-  const ByteView der = parsed->certificates.at(0)->Der();
+  const CertPtr cert = FirstCertificate(relative);
+  const ByteView der = cert->Der();
   for (const CertPtr& c : set.certs)
     if (Equal(c->Der(), der)) return CertificateID(*c);
   ADD_FAILURE() << relative << " is not pooled";
@@ -40,9 +40,7 @@ std::string IdOf(const Set& set, const std::string& relative) {
 }
 
 Bytes CertDer(const std::string& relative) {
-  auto parsed = Parse(ReadFileBytes(TestData(relative)), "");
-  EXPECT_TRUE(parsed.ok()) << relative;
-  return ToBytes(parsed->certificates.at(0)->Der());
+  return ToBytes(FirstCertificate(relative)->Der());
 }
 
 std::string Text(const Bytes& b) {

@@ -23,11 +23,10 @@
 namespace olvanta::crypto {
 namespace {
 
+// A hex field; "-" is the empty one.
 Bytes Hex(std::string_view hex) {
-  Bytes out;
-  if (hex == "-") return out;
-  EXPECT_TRUE(DecodeHex(hex, out)) << hex;
-  return out;
+  if (hex == "-") return {};
+  return testing::Hex(hex);
 }
 
 std::string ToHex(ByteView b) {

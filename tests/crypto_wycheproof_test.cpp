@@ -29,11 +29,9 @@ using json::Value;
 const std::string kDir = "wycheproof/testvectors_v1/";
 
 Bytes Hex(const Value* v) {
-  Bytes out;
   EXPECT_TRUE(v != nullptr && v->IsString());
-  if (v == nullptr || !v->IsString()) return out;
-  EXPECT_TRUE(DecodeHex(v->AsString(), out)) << v->AsString();
-  return out;
+  if (v == nullptr || !v->IsString()) return {};
+  return testing::Hex(v->AsString());
 }
 
 std::string Str(const Value& obj, std::string_view key) {

@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 namespace olvanta::der {
 namespace {
 
-Bytes H(std::string_view hex) {
-  Bytes b;
-  EXPECT_TRUE(DecodeHex(hex, b)) << hex;
-  return b;
-}
+using olvanta::testing::Hex;
 
 struct BadCase {
   const char* name;
@@ -19,7 +17,7 @@ struct BadCase {
 class RejectsMalformed : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(RejectsMalformed, AsOneElement) {
-  Bytes b = H(GetParam().hex);
+  Bytes b = Hex(GetParam().hex);
   Reader r(b);
   auto e = r.ReadAny();
   bool failed = !e.ok() || !r.ExpectEnd().ok();
@@ -72,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Der, ReadsNestedStructure) {
   // SEQUENCE { INTEGER 3, OCTET STRING 'ab', [0] { BOOLEAN TRUE } }
   Bytes b =
-      H("300c020103040261"
-        "62a0030101ff");
+      Hex("300c020103040261"
+          "62a0030101ff");
   Reader r(b);
   auto seq = r.ReadNested(kSequence);
   ASSERT_TRUE(seq.ok()) << seq.error().Message();
@@ -99,10 +97,10 @@ TEST(Der, IntegersRoundTrip) {
     ASSERT_TRUE(back.ok()) << v;
     EXPECT_EQ(*back, v);
   }
-  EXPECT_EQ(HexLower(UnsignedInteger(H("0000a1b2"))), "020300a1b2");
+  EXPECT_EQ(HexLower(UnsignedInteger(Hex("0000a1b2"))), "020300a1b2");
   EXPECT_EQ(HexLower(UnsignedInteger({})), "020100");
-  EXPECT_EQ(HexLower(IntegerMagnitude(H("00a1b2"))), "a1b2");
-  EXPECT_FALSE(IntegerToInt64(H("010000000000000000")).ok());
+  EXPECT_EQ(HexLower(IntegerMagnitude(Hex("00a1b2"))), "a1b2");
+  EXPECT_FALSE(IntegerToInt64(Hex("010000000000000000")).ok());
 }
 
 TEST(Der, OidText) {
@@ -119,12 +117,12 @@ TEST(Der, OidText) {
     Bytes enc;
     ASSERT_TRUE(OidFromString(c.dotted, enc)) << c.dotted;
     EXPECT_EQ(HexLower(enc), c.hex) << c.dotted;
-    EXPECT_EQ(OidToString(H(c.hex)), c.dotted);
+    EXPECT_EQ(OidToString(Hex(c.hex)), c.dotted);
   }
   // Arcs beyond 64 bits are printed exactly (UUID-based OIDs).
-  EXPECT_EQ(OidToString(H("6983f09da7ebcfdee0c7a1a7b2c0948cc8f9d776")),
+  EXPECT_EQ(OidToString(Hex("6983f09da7ebcfdee0c7a1a7b2c0948cc8f9d776")),
             "2.25.329800735698586629295641978511506172918");
-  EXPECT_EQ(OidToString(H("8f80808080808080808000")), "2.17708874310761169551280");
+  EXPECT_EQ(OidToString(Hex("8f80808080808080808000")), "2.17708874310761169551280");
   Bytes junk;
   for (const char* bad : {"", "1", "3.1", "1.40", "1..2", "1.02", "1.2."})
     EXPECT_FALSE(OidFromString(bad, junk)) << bad;
@@ -149,7 +147,7 @@ TEST(Der, WriterLayout) {
   EXPECT_EQ(HexLower(EncodeLength(0x7f)), "7f");
   EXPECT_EQ(HexLower(EncodeLength(0x80)), "8180");
   EXPECT_EQ(HexLower(EncodeLength(0x1234)), "821234");
-  EXPECT_EQ(HexLower(SetOf({H("0402bbbb"), H("0401aa")})),
+  EXPECT_EQ(HexLower(SetOf({Hex("0402bbbb"), Hex("0401aa")})),
             "310704"
             "01aa0402bbbb");
   Bytes big(300, 0x41);

@@ -16,29 +16,18 @@
 #include "certs/der/der.h"
 #include "certs/json/json.h"
 #include "certs/x509/identity.h"
+#include "test_certs.h"
 #include "test_support.h"
 
 namespace olvanta::certs {
 namespace {
 
 using ::olvanta::testing::External;
+using ::olvanta::testing::Hex;
+using ::olvanta::testing::PrivateKeyDer;
 using ::olvanta::testing::ReadFileBytes;
 using ::olvanta::testing::ReadFileText;
 using ::olvanta::testing::TestData;
-
-Bytes H(std::string_view hex) {
-  Bytes b;
-  EXPECT_TRUE(DecodeHex(hex, b)) << hex;
-  return b;
-}
-
-// The DER of a key file: the key block of a PEM file, or the whole file.
-Bytes KeyDer(const std::string& path) {
-  Bytes data = ReadFileBytes(path);
-  for (codec::PemBlock& b : codec::FindPemBlocks(data))
-    if (b.label.find("PRIVATE KEY") != std::string::npos) return b.data;
-  return data;
-}
 
 std::string Sha256Hex(ByteView b) {
   return HexLower(crypto::Sha256(b));
@@ -78,7 +67,7 @@ Bytes WithoutEcParameters(ByteView pkcs8) {
 TEST_P(GeneratedKeys, MatchOpenSsl) {
   const GeneratedKey& k = GetParam();
   const std::string base = TestData(std::string("x509/keys/") + k.name);
-  auto key = parseKey(KeyDer(base + ".pem"));
+  auto key = parseKey(PrivateKeyDer(base + ".pem"));
   ASSERT_TRUE(key.ok()) << key.error().Message();
   EXPECT_EQ((*key)->TypeName(), k.typeName);
 
@@ -135,7 +124,7 @@ TEST(Keys, Sec1Forms) {
   ASSERT_TRUE(noPub.ok()) << noPub.error().Message();
   EXPECT_TRUE(SamePublicKey((*noPub)->Public(), (*full)->Public()));
   // A compressed public key is checked against the derived point.
-  auto p384 = parseKey(KeyDer(TestData("x509/keys/p384.pem")));
+  auto p384 = parseKey(PrivateKeyDer(TestData("x509/keys/p384.pem")));
   auto compressed = parseKey(ReadFileBytes(TestData("x509/keys/p384.compressed.der")));
   ASSERT_TRUE(p384.ok() && compressed.ok()) << compressed.error().Message();
   EXPECT_TRUE(SamePublicKey((*p384)->Public(), (*compressed)->Public()));
@@ -150,8 +139,8 @@ TEST(Keys, Sec1Rules) {
   auto base = parseKey(ReadFileBytes(TestData("x509/keys/p256.trad.der")));
   ASSERT_TRUE(base.ok());
   const EcPrivateKey& ec = *(*base)->ec();
-  const Bytes p256 = H("06082a8648ce3d030107");
-  const Bytes order = H("ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551");
+  const Bytes p256 = Hex("06082a8648ce3d030107");
+  const Bytes order = Hex("ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551");
   auto sec1 = [&](ByteView d, std::optional<Bytes> curve, std::optional<Bytes> pub,
                   int version = 1) {
     std::vector<Bytes> parts = {der::Integer(version), der::OctetString(d)};
@@ -166,7 +155,7 @@ TEST(Keys, Sec1Rules) {
   Append(padded, d);
   Bytes nMinus1 = order;
   nMinus1.back() -= 1;
-  Bytes p384 = H("06052b81040022");
+  Bytes p384 = Hex("06052b81040022");
   struct Case {
     const char* name;
     Bytes der;
@@ -177,7 +166,7 @@ TEST(Keys, Sec1Rules) {
       {"NoPublicKey", sec1(d, p256, std::nullopt), nullptr},
       {"ZeroPadded", sec1(padded, p256, std::nullopt), nullptr},
       {"LargestScalar", sec1(nMinus1, p256, std::nullopt), nullptr},
-      {"ShortScalar", sec1(H("01"), p256, std::nullopt), nullptr},
+      {"ShortScalar", sec1(Hex("01"), p256, std::nullopt), nullptr},
       {"OtherPoint", sec1(d, p256, otherPoint),
        "sec1: EC private key does not match its public key"},
       {"ZeroScalar", sec1(Bytes(32, 0), p256, std::nullopt),
@@ -188,7 +177,7 @@ TEST(Keys, Sec1Rules) {
        "sec1: invalid EC private key length"},
       {"NoCurve", sec1(d, std::nullopt, std::nullopt),
        "sec1: EC private key does not name its curve"},
-      {"UnknownCurve", sec1(d, H("06052b8104000a"), std::nullopt),
+      {"UnknownCurve", sec1(d, Hex("06052b8104000a"), std::nullopt),
        "sec1: unsupported elliptic curve"},
       {"Version0", sec1(d, p256, std::nullopt, 0), "sec1: unsupported EC private key version"},
   };
@@ -266,7 +255,7 @@ TEST(Keys, OneAsymmetricKeyV2) {
     Bytes bits = {0};
     Append(bits, pub);
     return der::Sequence(
-        {der::Integer(1), H("300506032b6570"), der::OctetString(der::OctetString(ed.seed.view())),
+        {der::Integer(1), Hex("300506032b6570"), der::OctetString(der::OctetString(ed.seed.view())),
          // attributes: one friendly-name-like attribute
          der::Tlv(
              der::ContextConstructed(0),
@@ -283,7 +272,7 @@ TEST(Keys, OneAsymmetricKeyV2) {
   EXPECT_EQ(bad.error().Message(), "pkcs8: Ed25519 private key does not match its public key");
   // Version 2 (value 2) does not exist.
   Bytes v3 = der::Sequence(
-      {der::Integer(2), H("300506032b6570"), der::OctetString(der::OctetString(ed.seed.view()))});
+      {der::Integer(2), Hex("300506032b6570"), der::OctetString(der::OctetString(ed.seed.view()))});
   auto unknownVersion = ParsePkcs8PrivateKey(v3);
   ASSERT_FALSE(unknownVersion.ok());
   EXPECT_EQ(unknownVersion.error().Message(), "pkcs8: unsupported private key info version");
@@ -315,7 +304,7 @@ TEST(Keys, OtherKeyTypes) {
   // An unknown algorithm is named by its OID.
   Bytes unknown =
       der::Sequence({der::Integer(0), der::Sequence({der::ObjectIdentifier(der::Oid("1.2.3.4"))}),
-                     der::OctetString(H("0500"))});
+                     der::OctetString(Hex("0500"))});
   auto key = parseKey(unknown);
   ASSERT_FALSE(key.ok());
   EXPECT_EQ(key.error().Message(), "unsupported private key type 1.2.3.4");
@@ -428,7 +417,7 @@ TEST(Keys, PycaCorpus) {
     auto it = expected.find(file);
     ASSERT_NE(it, expected.end());
     ++seen;
-    auto key = parseKey(KeyDer(External("pyca-cryptography-vectors/" + file)));
+    auto key = parseKey(PrivateKeyDer(External("pyca-cryptography-vectors/" + file)));
     if (it->second[0] == '!') {
       ASSERT_FALSE(key.ok());
       EXPECT_EQ(key.error().Message(), it->second.substr(1));
@@ -486,7 +475,7 @@ TEST(Keys, WycheproofPublicKeys) {
       const json::Value* pub = group.Find("publicKeyDer");
       if (!pub) pub = group.Find("keyDer");
       ASSERT_NE(pub, nullptr);
-      Bytes der = H(pub->AsString());
+      Bytes der = Hex(pub->AsString());
       auto key = ParseSubjectPublicKeyInfo(der);
       ASSERT_TRUE(key.ok()) << key.error().Message();
       EXPECT_EQ(key->kind, f.kind);
@@ -504,7 +493,7 @@ TEST(Keys, SubjectPublicKeyInfoRules) {
   auto rsa = [&](ByteView algId, ByteView key) {
     return der::Sequence({algId, der::BitStringBytes(key)});
   };
-  const Bytes rsaOid = H("06092a864886f70d010101");
+  const Bytes rsaOid = Hex("06092a864886f70d010101");
   struct Case {
     const char* name;
     Bytes der;
@@ -517,7 +506,7 @@ TEST(Keys, SubjectPublicKeyInfoRules) {
   offCurve.back() ^= 1;
   Bytes compressed = {0x02};
   Append(compressed, ByteView(p256Point).subspan(1, 32));
-  const Bytes ecAlg = H("301306072a8648ce3d020106082a8648ce3d030107");
+  const Bytes ecAlg = Hex("301306072a8648ce3d020106082a8648ce3d030107");
   const Case cases[] = {
       {"RsaNullParams", rsa(der::Sequence({rsaOid, der::Null()}), rsaKey), nullptr,
        PublicKeyKind::kRsa},
@@ -531,7 +520,8 @@ TEST(Keys, SubjectPublicKeyInfoRules) {
        rsa(der::Sequence({rsaOid, der::Null()}),
            der::Sequence({der::Integer(0x00c5), der::Integer(-3)})),
        "x509: RSA public exponent is not a positive number"},
-      {"RsaTrailingData", rsa(der::Sequence({rsaOid, der::Null()}), der::Concat({rsaKey, H("00")})),
+      {"RsaTrailingData",
+       rsa(der::Sequence({rsaOid, der::Null()}), der::Concat({rsaKey, Hex("00")})),
        "x509: malformed RSA public key"},
       {"EcOnCurve", der::Sequence({ecAlg, der::BitStringBytes(p256Point)}), nullptr,
        PublicKeyKind::kEcdsa},
@@ -539,20 +529,20 @@ TEST(Keys, SubjectPublicKeyInfoRules) {
        "x509: EC public key is not a valid point on its curve"},
       {"EcCompressed", der::Sequence({ecAlg, der::BitStringBytes(compressed)}),
        "x509: unsupported EC public key point encoding"},
-      {"EcNoParams", der::Sequence({H("300906072a8648ce3d0201"), der::BitStringBytes(p256Point)}),
+      {"EcNoParams", der::Sequence({Hex("300906072a8648ce3d0201"), der::BitStringBytes(p256Point)}),
        "x509: EC key lacks its curve parameters"},
       {"EcImplicitCurve",
-       der::Sequence({H("300b06072a8648ce3d02010500"), der::BitStringBytes(p256Point)}), nullptr},
+       der::Sequence({Hex("300b06072a8648ce3d02010500"), der::BitStringBytes(p256Point)}), nullptr},
       {"Ed25519WithParams",
-       der::Sequence({H("300706032b65700500"), der::BitStringBytes(Bytes(32, 1))}),
+       der::Sequence({Hex("300706032b65700500"), der::BitStringBytes(Bytes(32, 1))}),
        "x509: Ed25519 key has parameters"},
       {"MlDsa44WrongSize",
-       der::Sequence({H("300b0609608648016503040311"), der::BitStringBytes(Bytes(1311, 1))}),
+       der::Sequence({Hex("300b0609608648016503040311"), der::BitStringBytes(Bytes(1311, 1))}),
        "x509: malformed ML-DSA public key"},
       {"MlDsa44",
-       der::Sequence({H("300b0609608648016503040311"), der::BitStringBytes(Bytes(1312, 1))}),
+       der::Sequence({Hex("300b0609608648016503040311"), der::BitStringBytes(Bytes(1312, 1))}),
        nullptr, PublicKeyKind::kMlDsa44},
-      {"TrailingData", der::Concat({rsa(der::Sequence({rsaOid, der::Null()}), rsaKey), H("00")}),
+      {"TrailingData", der::Concat({rsa(der::Sequence({rsaOid, der::Null()}), rsaKey), Hex("00")}),
        "x509: malformed subject public key info"},
   };
   for (const Case& c : cases) {
@@ -571,11 +561,11 @@ TEST(Keys, SubjectPublicKeyInfoRules) {
 TEST(Keys, SamePublicKey) {
   PublicKey a;
   a.kind = PublicKeyKind::kRsa;
-  a.rsaModulus = H("c5");
-  a.rsaExponent = H("03");
+  a.rsaModulus = Hex("c5");
+  a.rsaExponent = Hex("03");
   PublicKey b = a;
   EXPECT_TRUE(SamePublicKey(a, b));
-  b.rsaExponent = H("010001");
+  b.rsaExponent = Hex("010001");
   EXPECT_FALSE(SamePublicKey(a, b));
   PublicKey other;
   EXPECT_FALSE(SamePublicKey(other, other));

@@ -35,11 +35,9 @@ std::string LevelName(MlDsaLevel level) {
 }
 
 Bytes Hex(const json::Value* v) {
-  Bytes out;
-  if (v == nullptr) return out;  // an absent "ctx" is the empty context
+  if (v == nullptr) return {};  // an absent "ctx" is the empty context
   EXPECT_TRUE(v->IsString());
-  EXPECT_TRUE(DecodeHex(v->AsString(), out)) << v->AsString();
-  return out;
+  return testing::Hex(v->AsString());
 }
 
 std::string Flags(const json::Value& test) {

@@ -18,6 +18,7 @@
 namespace olvanta::certs {
 namespace {
 
+using olvanta::testing::FirstCertificate;
 using olvanta::testing::HavePythonCryptography;
 using olvanta::testing::HaveTool;
 using olvanta::testing::ReadFileBytes;
@@ -42,21 +43,15 @@ struct Material {
   CertPtr leaf, inter, root;
 };
 
-CertPtr CertFrom(const std::string& relative) {
-  auto parsed = Parse(ReadFileBytes(TestData(relative)), "");
-  EXPECT_TRUE(parsed.ok()) << relative;
-  return parsed->certificates.at(0);
-}
-
 Material Load(const std::string& kind) {
   const std::string dir = "convert/" + kind + "/";
   Material m;
   auto key = Parse(ReadFileBytes(TestData(dir + "leaf.key")), "");
   EXPECT_TRUE(key.ok());
   m.key = key->keys.at(0);
-  m.leaf = CertFrom(dir + "leaf.pem");
-  m.inter = CertFrom(dir + "inter.pem");
-  m.root = CertFrom(dir + "root.pem");
+  m.leaf = FirstCertificate(dir + "leaf.pem");
+  m.inter = FirstCertificate(dir + "inter.pem");
+  m.root = FirstCertificate(dir + "root.pem");
   return m;
 }
 

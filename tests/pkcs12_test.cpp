@@ -20,6 +20,7 @@ namespace {
 using olvanta::testing::CertDers;
 using olvanta::testing::CommonName;
 using olvanta::testing::External;
+using olvanta::testing::Hex;
 using olvanta::testing::ReadFileBytes;
 using olvanta::testing::ReadFixture;
 
@@ -32,12 +33,6 @@ constexpr const char* kCertsOnlyNote =
 
 std::string Unreadable(const std::string& detail) {
   return kUnreadablePrefix + detail + kUnreadableSuffix;
-}
-
-Bytes H(std::string_view hex) {
-  Bytes b;
-  EXPECT_TRUE(DecodeHex(hex, b)) << hex;
-  return b;
 }
 
 // ---- Files of tests/testdata/read through Parse -------------------------------
@@ -604,7 +599,7 @@ MacData ReadMac(const Bytes& der) {
 TEST(Pkcs12Mac, Sha1KnownAnswer) {
   auto pw = EncodePkcs12Password("Sesame open");
   ASSERT_TRUE(pw.ok());
-  Bytes salt = H("0102030405060708"), msg = H("0b0c0d0e0f");
+  Bytes salt = Hex("0102030405060708"), msg = Hex("0b0c0d0e0f");
   auto mac = Pkcs12Hmac(crypto::Hash::kSha1, pw->bmp.view(), salt, 2048, msg);
   ASSERT_TRUE(mac.ok());
   EXPECT_EQ(HexLower(*mac), "18203dff1e16f492f2afc891a9bad6ca9dee5193");
@@ -632,7 +627,7 @@ TEST(Pkcs12Mac, Sha1KnownAnswer) {
 // PBMAC1 MacData: PBKDF2 (salt 0102..08, `iterations`, `keyLength`, PRF
 // hmacWithSHA512) and HMAC-SHA-256; legacy salt 090a0b0c and iterations 999.
 Bytes Pbmac1MacData(ByteView digest, std::optional<int64_t> keyLength, int64_t iterations = 1000) {
-  std::vector<Bytes> kdf = {der::OctetString(H("0102030405060708")), der::Integer(iterations)};
+  std::vector<Bytes> kdf = {der::OctetString(Hex("0102030405060708")), der::Integer(iterations)};
   if (keyLength) kdf.push_back(der::Integer(*keyLength));
   kdf.push_back(
       der::Sequence({der::ObjectIdentifier(der::Oid("1.2.840.113549.2.11")), der::Null()}));
@@ -644,12 +639,12 @@ Bytes Pbmac1MacData(ByteView digest, std::optional<int64_t> keyLength, int64_t i
       {der::Sequence(
            {der::Sequence({der::ObjectIdentifier(der::Oid("1.2.840.113549.1.5.14")), params}),
             der::OctetString(digest)}),
-       der::OctetString(H("090a0b0c")), der::Integer(999)});
+       der::OctetString(Hex("090a0b0c")), der::Integer(999)});
 }
 
 TEST(Pkcs12Mac, Pbmac1KnownAnswer) {
-  Bytes expected = H("ff5c9f028cdc21a1a11712a8a0e4d42df8f68bc5bdece7decfd92e0c65cd1c6f");
-  Bytes msg = H("0b0c0d0e0f");
+  Bytes expected = Hex("ff5c9f028cdc21a1a11712a8a0e4d42df8f68bc5bdece7decfd92e0c65cd1c6f");
+  Bytes msg = Hex("0b0c0d0e0f");
   Bytes der = Pbmac1MacData(expected, 32);
   MacData m = ReadMac(der);
   auto right = EncodePkcs12Password("test-password");
@@ -663,7 +658,7 @@ TEST(Pkcs12Mac, Pbmac1KnownAnswer) {
 }
 
 TEST(Pkcs12Mac, Pbmac1KeyLengthBounds) {
-  Bytes msg = H("0b0c0d0e0f");
+  Bytes msg = Hex("0b0c0d0e0f");
   auto pw = EncodePkcs12Password("test-password");
   for (int64_t len : {1, 8, 16, 19, 65, 128, 1048576, 1073741824}) {
     Bytes der = Pbmac1MacData(Bytes(32, 0), len);
@@ -674,7 +669,7 @@ TEST(Pkcs12Mac, Pbmac1KeyLengthBounds) {
               "pkcs12: PBMAC1 key length " + std::to_string(len) + " is outside 20 to 64 octets");
   }
   for (int64_t len : {20, 64}) {
-    auto key = crypto::Pbkdf2(crypto::Hash::kSha512, pw->utf8.view(), H("0102030405060708"), 1000,
+    auto key = crypto::Pbkdf2(crypto::Hash::kSha512, pw->utf8.view(), Hex("0102030405060708"), 1000,
                               static_cast<std::size_t>(len));
     ASSERT_TRUE(key.ok());
     auto digest = crypto::Hmac(crypto::Hash::kSha256, key->view(), msg);
@@ -693,7 +688,7 @@ TEST(Pkcs12Mac, Pbmac1KeyLengthBounds) {
 
 // A crafted iteration count must not keep the reader busy for hours.
 TEST(Pkcs12Mac, HugeIterationCountIsRefusedAtOnce) {
-  Bytes msg = H("0b0c0d0e0f");
+  Bytes msg = Hex("0b0c0d0e0f");
   auto pw = EncodePkcs12Password("test-password");
   Bytes der = Pbmac1MacData(Bytes(32, 0), 32, int64_t{1} << 40);
   auto r = VerifyPkcs12Mac(ReadMac(der), pw->bmp.view(), pw->utf8.view(), msg);
@@ -713,9 +708,9 @@ AlgorithmIdentifier ReadAlg(const Bytes& der) {
 TEST(Pkcs12Pbe, TripleDesKnownAnswers) {
   // pbeWithSHAAnd3-KeyTripleDES-CBC, password "sesame", salt f1..f8, 4096
   // iterations.
-  Bytes alg =
-      der::Sequence({der::ObjectIdentifier(der::Oid("1.2.840.113549.1.12.1.3")),
-                     der::Sequence({der::OctetString(H("f1f2f3f4f5f6f7f8")), der::Integer(4096)})});
+  Bytes alg = der::Sequence(
+      {der::ObjectIdentifier(der::Oid("1.2.840.113549.1.12.1.3")),
+       der::Sequence({der::OctetString(Hex("f1f2f3f4f5f6f7f8")), der::Integer(4096)})});
   auto pw = EncodePkcs12Password("sesame");
   struct Case {
     const char* ciphertext;
@@ -727,7 +722,7 @@ TEST(Pkcs12Pbe, TripleDesKnownAnswers) {
            {"350cc08daba95d307f9aec6ad89b9cd9", nullptr},  // padding byte 9
            {"b2f96e0660ae20cf08a07bd96b20ef41", nullptr},  // padding ... 04 02
        }) {
-    auto r = PbeDecrypt(ReadAlg(alg), *pw, H(c.ciphertext));
+    auto r = PbeDecrypt(ReadAlg(alg), *pw, Hex(c.ciphertext));
     if (c.plaintext != nullptr) {
       ASSERT_TRUE(r.ok()) << r.error().Message();
       EXPECT_EQ(AsChars(r->view()), c.plaintext);
@@ -736,7 +731,7 @@ TEST(Pkcs12Pbe, TripleDesKnownAnswers) {
       EXPECT_EQ(r.error().Message(), "pkcs12: decryption error, incorrect padding");
     }
   }
-  auto notBlocks = PbeDecrypt(ReadAlg(alg), *pw, H("3373f39fda49aefca09a"));
+  auto notBlocks = PbeDecrypt(ReadAlg(alg), *pw, Hex("3373f39fda49aefca09a"));
   ASSERT_FALSE(notBlocks.ok());
   EXPECT_EQ(notBlocks.error().Message(), "pkcs12: input is not a multiple of the block size");
   auto empty = PbeDecrypt(ReadAlg(alg), *pw, ByteView());

@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 using olvanta::testing::CertDers;
 using olvanta::testing::ReadFileText;
 using olvanta::testing::ReadFixture;
+using olvanta::testing::TempDir;
 using olvanta::testing::TestData;
 
 constexpr const char* kUnrecognized =
@@ -53,30 +54,6 @@ std::string Wrap(std::string_view b64, std::size_t width, std::string_view eol) 
   }
   return out;
 }
-
-// A temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "olvanta-read-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path path() const { return path_; }
-  std::string Write(const std::string& name, ByteView data) const {
-    fs::path p = path_ / name;
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()),
-               static_cast<std::streamsize>(data.size()));
-    return p.string();
-  }
-
- private:
-  fs::path path_;
-};
 
 // ---- The four distinguishable errors -------------------------------------------
 
@@ -130,7 +107,7 @@ TEST(ReadFile, SizeLimit) {
 TEST(ReadFile, HugeAndEndlessFilesAreCutAtTheLimit) {
   TempDir dir;
   // A sparse file of 64 GiB: reading all of it would take minutes.
-  std::string sparse = (dir.path() / "sparse").string();
+  std::string sparse = dir / "sparse";
   { std::ofstream(sparse).put('x'); }
   ASSERT_EQ(::truncate(sparse.c_str(), off_t{64} << 30), 0);
   Result<Bytes> r = ReadFile(sparse);
@@ -176,14 +153,13 @@ TEST(ReadFile, ReadsNoMoreThanTheLimitPlusOne) {
 TEST(ReadFile, SystemFailures) {
   TempDir dir;
   int err = 0;
-  Result<Bytes> r = ReadFile((dir.path() / "missing.pem").string(), &err);
+  Result<Bytes> r = ReadFile(dir / "missing.pem", &err);
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(r.error().Is(ErrFileReadFailed));
   EXPECT_EQ(err, ENOENT);
-  EXPECT_EQ(r.error().Message(),
-            "open " + (dir.path() / "missing.pem").string() + ": No such file or directory");
+  EXPECT_EQ(r.error().Message(), "open " + dir / "missing.pem" + ": No such file or directory");
 
-  r = ReadFile(dir.path().string(), &err);
+  r = ReadFile(dir.path(), &err);
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(r.error().Is(ErrFileReadFailed));
   EXPECT_EQ(err, EISDIR);
@@ -591,15 +567,15 @@ TEST(Manifest, EveryFileReadsAsListed) {
 
 TEST(SamePath, FilesLinksAndSpellings) {
   TempDir dir;
-  fs::path a = dir.path() / "a";
-  fs::path b = dir.path() / "b";
+  fs::path a = dir / "a";
+  fs::path b = dir / "b";
   fs::create_directories(a);
   fs::create_directories(b);
   std::string fileA = dir.Write("a/cert.pem", AsBytes("one"));
   std::string fileB = dir.Write("b/cert.pem", AsBytes("two"));
-  fs::create_symlink(fileA, dir.path() / "link.pem");
-  fs::create_hard_link(fileA, dir.path() / "hard.pem");
-  fs::create_directory_symlink(a, dir.path() / "alink");
+  fs::create_symlink(fileA, dir / "link.pem");
+  fs::create_hard_link(fileA, dir / "hard.pem");
+  fs::create_directory_symlink(a, dir / "alink");
 
   fs::path cwd = fs::current_path();
   fs::current_path(dir.path());
@@ -609,14 +585,14 @@ TEST(SamePath, FilesLinksAndSpellings) {
   };
   std::vector<Case> cases = {
       {fileA, fileA, true},
-      {"a/cert.pem", fileA, true},                           // relative and absolute
-      {"./a/../a/./cert.pem", fileA, true},                  // lexical normalisation
-      {(dir.path() / "a//cert.pem").string(), fileA, true},  // repeated separator
-      {"link.pem", fileA, true},                             // symbolic link
-      {"hard.pem", "a/cert.pem", true},                      // hard link
-      {"alink/cert.pem", fileA, true},                       // through a linked folder
-      {fileA, fileB, false},                                 // same name, other folder
-      {"a/missing.pem", "a/missing.pem", true},              // equal text, no file
+      {"a/cert.pem", fileA, true},               // relative and absolute
+      {"./a/../a/./cert.pem", fileA, true},      // lexical normalisation
+      {dir / "a//cert.pem", fileA, true},        // repeated separator
+      {"link.pem", fileA, true},                 // symbolic link
+      {"hard.pem", "a/cert.pem", true},          // hard link
+      {"alink/cert.pem", fileA, true},           // through a linked folder
+      {fileA, fileB, false},                     // same name, other folder
+      {"a/missing.pem", "a/missing.pem", true},  // equal text, no file
       {"a/missing.pem", "b/missing.pem", false},
       {"a", "a/", true},   // trailing separator
       {"", fileA, false},  // not a path

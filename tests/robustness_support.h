@@ -1,7 +1,7 @@
 // Helpers of the fault-injection tests: running a body in a child process
 // (for resource limits, dropped privileges and private mounts that must not
 // reach the test program), private mount namespaces with small or read-only
-// file systems, and temporary folders. Header-only.
+// file systems, and reading back what they left. Header-only.
 #pragma once
 
 #include <fcntl.h>
@@ -21,6 +21,8 @@
 #include <string>
 
 #include "certs/base/bytes.h"
+#include "test_process.h"
+#include "test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -29,9 +31,16 @@
 
 namespace olvanta::robustness {
 
-// Exit status of a child that could not set up its environment (no
-// namespaces, no privileges): the test skips.
-inline constexpr int kCannotSetUp = 77;
+using testing::Exists;
+using testing::kCannotSetUp;
+using testing::WriteText;
+
+// The tests' temporary folder, open to every user so that a child that
+// dropped root can still look inside.
+class TempDir : public testing::TempDir {
+ public:
+  TempDir() : testing::TempDir(Access::kEveryone) {}
+};
 // Exit status of a child whose body leaked (LeakSanitizer builds): _exit
 // skips the check at exit, so the child runs it itself.
 inline constexpr int kLeaked = 76;
@@ -83,12 +92,6 @@ inline ChildResult InChild(const std::function<std::string()>& body, unsigned ti
   return r;
 }
 
-inline bool WriteText(const std::string& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << text;
-  return static_cast<bool>(f);
-}
-
 // In a child: a private mount namespace, so that mounts made afterwards are
 // seen by this process only (as root directly, otherwise inside a new user
 // namespace where this user is root). False when the system refuses.
@@ -122,40 +125,6 @@ inline bool DropRoot() {
   const gid_t nogroup = 65534;
   const uid_t nobody = 65534;
   return ::setgroups(0, nullptr) == 0 && ::setgid(nogroup) == 0 && ::setuid(nobody) == 0;
-}
-
-// A fresh folder, removed with its contents when the object goes. Mode 0777
-// so that a child that dropped root can still look inside.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "olvanta-fault-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    path_ = tmpl;
-    ::chmod(path_.c_str(), 0777);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    // Read-only sub-folders would stop the removal.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->is_directory(ec)) ::chmod(it->path().c_str(), 0777);
-    }
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-inline bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
 }
 
 inline std::string ReadAll(const std::string& path) {

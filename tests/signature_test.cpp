@@ -14,24 +14,17 @@
 #include "certs/json/json.h"
 #include "certs/x509/certificate.h"
 #include "certs/x509/identity.h"
+#include "test_certs.h"
 #include "test_support.h"
 
 namespace olvanta::certs {
 namespace {
 
 using ::olvanta::testing::External;
+using ::olvanta::testing::LoadCertificate;
 using ::olvanta::testing::ReadFileBytes;
 using ::olvanta::testing::ReadFileText;
 using ::olvanta::testing::TestData;
-
-CertPtr Load(const std::string& path) {
-  Bytes data = ReadFileBytes(path);
-  for (codec::PemBlock& b : codec::FindPemBlocks(data))
-    if (b.label == "CERTIFICATE") data = b.data;
-  auto c = ParseCertificate(data);
-  EXPECT_TRUE(c.ok()) << path << ": " << (c.ok() ? "" : c.error().Message());
-  return c.ok() ? *c : nullptr;
-}
 
 SignatureCheck Self(const Certificate& c) {
   return CheckSignature(c.SigAlg(), c.TbsDer(), c.Signature(), c.PublicKeyValue());
@@ -47,7 +40,7 @@ struct SignedFixture {
 class SignedFixtures : public ::testing::TestWithParam<SignedFixture> {};
 
 TEST_P(SignedFixtures, VerifyAndDetectTampering) {
-  CertPtr c = Load(TestData(std::string("x509/certs/") + GetParam().file + ".pem"));
+  CertPtr c = LoadCertificate(TestData(std::string("x509/certs/") + GetParam().file + ".pem"));
   ASSERT_TRUE(c);
   EXPECT_EQ(c->SigAlg(), GetParam().alg);
   EXPECT_EQ(Self(*c), SignatureCheck::kOk);
@@ -88,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Signature, Md5IsInsecureEvenWhenValid) {
-  CertPtr c = Load(TestData("x509/certs/sig-rsa-md5.pem"));
+  CertPtr c = LoadCertificate(TestData("x509/certs/sig-rsa-md5.pem"));
   ASSERT_TRUE(c);
   EXPECT_EQ(c->SigAlg(), SignatureAlgorithm::kMd5Rsa);
   EXPECT_EQ(Self(*c), SignatureCheck::kInsecure);
@@ -96,8 +89,8 @@ TEST(Signature, Md5IsInsecureEvenWhenValid) {
 }
 
 TEST(Signature, IssuedCertificate) {
-  CertPtr root = Load(TestData("x509/certs/root-rsa.pem"));
-  CertPtr leaf = Load(TestData("x509/certs/leaf-rsa-signed.pem"));
+  CertPtr root = LoadCertificate(TestData("x509/certs/root-rsa.pem"));
+  CertPtr leaf = LoadCertificate(TestData("x509/certs/leaf-rsa-signed.pem"));
   ASSERT_TRUE(root && leaf);
   EXPECT_TRUE(IsSelfSigned(*root));
   EXPECT_FALSE(IsSelfSigned(*leaf));
@@ -107,7 +100,7 @@ TEST(Signature, IssuedCertificate) {
   // The leaf's own key is an EC key: another family.
   EXPECT_EQ(Self(*leaf), SignatureCheck::kFailed);
   // Another RSA key of the same size.
-  CertPtr other = Load(TestData("x509/certs/sig-rsa-sha384.pem"));
+  CertPtr other = LoadCertificate(TestData("x509/certs/sig-rsa-sha384.pem"));
   ASSERT_TRUE(other);
   EXPECT_EQ(
       CheckSignature(leaf->SigAlg(), leaf->TbsDer(), leaf->Signature(), other->PublicKeyValue()),
@@ -118,7 +111,7 @@ TEST(Signature, IssuedCertificate) {
 // as PrintableString and as UTF8String): the signature verifies with the
 // certificate's own key, yet it is not self-signed.
 TEST(Signature, SelfSignedNeedsEqualNameEncodings) {
-  CertPtr c = Load(TestData("x509/certs/names-encoded-apart.pem"));
+  CertPtr c = LoadCertificate(TestData("x509/certs/names-encoded-apart.pem"));
   ASSERT_TRUE(c);
   EXPECT_EQ(c->Issuer().rdns.back()[0].text, c->Subject().rdns.back()[0].text);
   EXPECT_EQ(Self(*c), SignatureCheck::kOk);
@@ -190,7 +183,7 @@ TEST(Signature, NotableExternalCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    CertPtr cert = Load(External(std::string("pyca-cryptography-vectors/") + c.file));
+    CertPtr cert = LoadCertificate(External(std::string("pyca-cryptography-vectors/") + c.file));
     ASSERT_TRUE(cert);
     EXPECT_EQ(Self(*cert), c.want);
   }
@@ -206,7 +199,7 @@ TEST(Signature, MlDsaTrustAnchors) {
   ASSERT_EQ(files.size(), 18u);
   for (const std::string& f : files) {
     SCOPED_TRACE(f);
-    CertPtr c = Load(f);
+    CertPtr c = LoadCertificate(f);
     ASSERT_TRUE(c);
     const PublicKeyKind kind = c->PublicKeyValue().kind;
     switch (c->SigAlg()) {
@@ -235,11 +228,11 @@ TEST(Signature, MlDsaTrustAnchors) {
 // ---- The order of the steps --------------------------------------------------
 
 TEST(Signature, StepOrder) {
-  CertPtr rsa = Load(TestData("x509/certs/sig-rsa-sha256.pem"));
-  CertPtr ec = Load(TestData("x509/certs/sig-ecdsa-p256-sha256.pem"));
-  CertPtr ed = Load(TestData("x509/certs/sig-ed25519.pem"));
-  CertPtr ml44 = Load(External("lamps-mldsa-certificates/ML-DSA-44.crt"));
-  CertPtr ml65 = Load(External("lamps-mldsa-certificates/ML-DSA-65.crt"));
+  CertPtr rsa = LoadCertificate(TestData("x509/certs/sig-rsa-sha256.pem"));
+  CertPtr ec = LoadCertificate(TestData("x509/certs/sig-ecdsa-p256-sha256.pem"));
+  CertPtr ed = LoadCertificate(TestData("x509/certs/sig-ed25519.pem"));
+  CertPtr ml44 = LoadCertificate(External("lamps-mldsa-certificates/ML-DSA-44.crt"));
+  CertPtr ml65 = LoadCertificate(External("lamps-mldsa-certificates/ML-DSA-65.crt"));
   ASSERT_TRUE(rsa && ec && ed && ml44 && ml65);
   PublicKey dsa;
   dsa.kind = PublicKeyKind::kOther;
@@ -293,7 +286,7 @@ TEST(Identity, KeyIdOfPrivateKeyMatchesCertificate) {
   for (const Pair& p : {Pair{"root-rsa", "rsa2048"}, Pair{"leaf-rsa-signed", "p256"},
                         Pair{"sig-ecdsa-p521-sha512", "p521"}, Pair{"sig-ed25519", "ed25519"}}) {
     SCOPED_TRACE(p.cert);
-    CertPtr c = Load(TestData(std::string("x509/certs/") + p.cert + ".pem"));
+    CertPtr c = LoadCertificate(TestData(std::string("x509/certs/") + p.cert + ".pem"));
     ASSERT_TRUE(c);
     Bytes keyPem = ReadFileBytes(TestData(std::string("x509/keys/") + p.key + ".pem"));
     auto key = parseKey(codec::FindPemBlocks(keyPem).at(0).data);
@@ -307,7 +300,7 @@ TEST(Identity, KeyIdOfPrivateKeyMatchesCertificate) {
 }
 
 TEST(Identity, CertificateIdIsTheSameForPemAndDer) {
-  CertPtr fromPem = Load(TestData("x509/certs/root-rsa.pem"));
+  CertPtr fromPem = LoadCertificate(TestData("x509/certs/root-rsa.pem"));
   ASSERT_TRUE(fromPem);
   auto fromDer = ParseCertificate(fromPem->Der());
   ASSERT_TRUE(fromDer.ok());

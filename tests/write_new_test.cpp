@@ -19,6 +19,7 @@
 namespace olvanta::certs {
 namespace {
 
+using olvanta::testing::Exists;
 using olvanta::testing::ReadFileBytes;
 using olvanta::testing::TempDir;
 using olvanta::testing::WriteFileBytes;
@@ -31,11 +32,6 @@ const std::string kExistsMessage =
 
 const Bytes kOriginal = {'o', 'r', 'i', 'g', 'i', 'n', 'a', 'l'};
 const Bytes kNew = {'n', 'e', 'w'};
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
 
 // Runs the test body inside `dir` and returns to the previous folder after.
 class InDir {

@@ -16,40 +16,18 @@
 #include "certs/x509/certificate.h"
 #include "certs/x509/identity.h"
 #include "certs/x509/internal.h"
+#include "test_certs.h"
 #include "test_support.h"
 
 namespace olvanta::certs {
 namespace {
 
+using ::olvanta::testing::CertificateDers;
 using ::olvanta::testing::External;
+using ::olvanta::testing::Hex;
+using ::olvanta::testing::LoadCertificate;
 using ::olvanta::testing::ReadFileBytes;
 using ::olvanta::testing::TestData;
-
-Bytes H(std::string_view hex) {
-  Bytes b;
-  EXPECT_TRUE(DecodeHex(hex, b)) << hex;
-  return b;
-}
-
-// The certificates of a PEM file, or the whole file when it holds no PEM.
-std::vector<Bytes> LoadCerts(const std::string& path) {
-  Bytes data = ReadFileBytes(path);
-  std::vector<Bytes> out;
-  for (codec::PemBlock& b : codec::FindPemBlocks(data))
-    if (b.label == "CERTIFICATE" || b.label == "X509 CERTIFICATE") out.push_back(b.data);
-  if (out.empty() && AsChars(data).find("-----BEGIN") == std::string_view::npos)
-    out.push_back(std::move(data));
-  return out;
-}
-
-CertPtr Load(const std::string& path) {
-  std::vector<Bytes> ders = LoadCerts(path);
-  EXPECT_EQ(ders.size(), 1u) << path;
-  if (ders.empty()) return nullptr;
-  auto c = ParseCertificate(ders[0]);
-  EXPECT_TRUE(c.ok()) << path << ": " << (c.ok() ? "" : c.error().Message());
-  return c.ok() ? *c : nullptr;
-}
 
 // ---- OpenSSL's view of the corpus ----------------------------------------
 
@@ -171,7 +149,7 @@ TEST(X509Corpus, AgreesWithOpenSsl) {
       path = TestData("x509/" + rel);
     }
     SCOPED_TRACE(rel);
-    std::vector<Bytes> ders = LoadCerts(path);
+    std::vector<Bytes> ders = CertificateDers(path);
     ASSERT_EQ(ders.size(), 1u);
     auto parsed = ParseCertificate(ders[0]);
     if (auto it = kRefusedByUs.find(rel); it != kRefusedByUs.end()) {
@@ -202,13 +180,13 @@ TEST(X509Corpus, AgreesWithOpenSsl) {
 // Certificates that OpenSSL cannot read, and what this reader makes of them.
 TEST(X509Corpus, FilesOpenSslRefuses) {
   // A name attribute with a long-form (multi-byte) tag.
-  auto longForm = ParseCertificate(
-      LoadCerts(External("pyca-cryptography-vectors/x509/custom/long-form-name-attribute.pem"))[0]);
+  auto longForm = ParseCertificate(CertificateDers(
+      External("pyca-cryptography-vectors/x509/custom/long-form-name-attribute.pem"))[0]);
   ASSERT_FALSE(longForm.ok());
   EXPECT_EQ(longForm.error().Message(), "x509: malformed distinguished name");
 
   // A common name with the tag [APPLICATION 9]: kept, without text.
-  CertPtr odd = Load(External(
+  CertPtr odd = LoadCertificate(External(
       "pyca-cryptography-vectors/_newer-upstream/x509/custom/name_attribute_unsupported_tag.pem"));
   ASSERT_TRUE(odd);
   ASSERT_EQ(odd->Subject().rdns.size(), 1u);
@@ -276,8 +254,8 @@ TEST(X509Corpus, LimboCertificates) {
 // ---- Fields of the generated fixtures --------------------------------------
 
 TEST(X509Fields, LeafExtensions) {
-  CertPtr leaf = Load(TestData("x509/certs/leaf-rsa-signed.pem"));
-  CertPtr root = Load(TestData("x509/certs/root-rsa.pem"));
+  CertPtr leaf = LoadCertificate(TestData("x509/certs/leaf-rsa-signed.pem"));
+  CertPtr root = LoadCertificate(TestData("x509/certs/root-rsa.pem"));
   ASSERT_TRUE(leaf && root);
   EXPECT_EQ(leaf->Version(), 3);
   EXPECT_EQ(leaf->SigAlg(), SignatureAlgorithm::kSha256Rsa);
@@ -301,8 +279,8 @@ TEST(X509Fields, LeafExtensions) {
   EXPECT_EQ(leaf->EmailAddresses(), (std::vector<std::string>{"admin@example.test"}));
   EXPECT_EQ(leaf->Uris(), (std::vector<std::string>{"https://example.test/path"}));
   ASSERT_EQ(leaf->IpAddresses().size(), 2u);
-  EXPECT_EQ(leaf->IpAddresses()[0], H("c0000201"));
-  EXPECT_EQ(leaf->IpAddresses()[1], H("20010db8000000000001000000000001"));
+  EXPECT_EQ(leaf->IpAddresses()[0], Hex("c0000201"));
+  EXPECT_EQ(leaf->IpAddresses()[1], Hex("20010db8000000000001000000000001"));
   EXPECT_EQ(leaf->SubjectKeyId().size(), 20u);
   EXPECT_TRUE(Equal(leaf->AuthorityKeyId(), root->SubjectKeyId()));
   EXPECT_TRUE(root->AuthorityKeyId().empty());
@@ -315,7 +293,7 @@ TEST(X509Fields, LeafExtensions) {
 }
 
 TEST(X509Fields, StringTypesOfNames) {
-  CertPtr c = Load(TestData("x509/certs/names.pem"));
+  CertPtr c = LoadCertificate(TestData("x509/certs/names.pem"));
   ASSERT_TRUE(c);
   std::vector<std::pair<std::uint8_t, std::string>> got;
   for (const auto& rdn : c->Subject().rdns)
@@ -332,7 +310,7 @@ TEST(X509Fields, StringTypesOfNames) {
 }
 
 TEST(X509Fields, GeneralizedTimeInYear9999) {
-  CertPtr c = Load(TestData("x509/certs/late.pem"));
+  CertPtr c = LoadCertificate(TestData("x509/certs/late.pem"));
   ASSERT_TRUE(c);
   EXPECT_EQ(IsoTime(c->NotAfter()), "9999-12-31 23:59:59Z");
 }
@@ -361,13 +339,13 @@ Bytes Time(std::uint8_t tag, std::string_view text) {
 struct Spec {
   Bytes version = der::Explicit(0, der::Integer(2));
   Bytes serial = der::Integer(1);
-  Bytes sigAlg = H("300506032b6570");  // id-Ed25519
-  Bytes outerSigAlg = H("300506032b6570");
+  Bytes sigAlg = Hex("300506032b6570");  // id-Ed25519
+  Bytes outerSigAlg = Hex("300506032b6570");
   Bytes issuer = CnName("issuer");
   Bytes validity = der::Sequence(
       {Time(der::kUtcTime, "250101000000Z"), Time(der::kGeneralizedTime, "20350101000000Z")});
   Bytes subject = CnName("subject");
-  Bytes spki = der::Sequence({H("300506032b6570"), der::BitStringBytes(Bytes(32, 0x11))});
+  Bytes spki = der::Sequence({Hex("300506032b6570"), der::BitStringBytes(Bytes(32, 0x11))});
   Bytes uniqueIds;
   std::optional<std::vector<Bytes>> extensions;
   Bytes signature = der::BitStringBytes(Bytes(64, 0));
@@ -405,7 +383,7 @@ TEST(X509Crafted, StrictnessRules) {
          EXPECT_EQ(c.PublicKeyValue().kind, PublicKeyKind::kEd25519);
          EXPECT_TRUE(c.Extensions().empty());
        }},
-      {"TrailingData", [](Spec& s) { s.trailing = H("00"); }, "x509: malformed certificate"},
+      {"TrailingData", [](Spec& s) { s.trailing = Hex("00"); }, "x509: malformed certificate"},
       {"TrailingCertificate", [](Spec& s) { s.trailing = Spec().Build(); },
        "x509: malformed certificate"},
       {"VersionAbsentIsV1", [](Spec& s) { s.version.clear(); }, nullptr,
@@ -421,29 +399,29 @@ TEST(X509Crafted, StrictnessRules) {
       {"ExtensionsInV1Refused",
        [](Spec& s) {
          s.version.clear();
-         s.extensions = std::vector<Bytes>{Ext("2.5.29.14", der::OctetString(H("01")))};
+         s.extensions = std::vector<Bytes>{Ext("2.5.29.14", der::OctetString(Hex("01")))};
        },
        "x509: extensions require version 3"},
       {"ExtensionsInV2Refused",
        [](Spec& s) {
          s.version = der::Explicit(0, der::Integer(1));
-         s.extensions = std::vector<Bytes>{Ext("2.5.29.14", der::OctetString(H("01")))};
+         s.extensions = std::vector<Bytes>{Ext("2.5.29.14", der::OctetString(Hex("01")))};
        },
        "x509: extensions require version 3"},
       {"UniqueIdsInV1Refused",
        [](Spec& s) {
          s.version.clear();
-         s.uniqueIds = H("81020000");
+         s.uniqueIds = Hex("81020000");
        },
        "x509: unique identifiers require version 2 or 3"},
       {"UniqueIdsInV2",
        [](Spec& s) {
          s.version = der::Explicit(0, der::Integer(1));
-         s.uniqueIds = Bytes(H("81020000"));
-         Append(s.uniqueIds, H("82020000"));
+         s.uniqueIds = Bytes(Hex("81020000"));
+         Append(s.uniqueIds, Hex("82020000"));
        },
        nullptr},
-      {"NegativeSerial", [](Spec& s) { s.serial = H("0205fbcee9970c"); }, nullptr,
+      {"NegativeSerial", [](Spec& s) { s.serial = Hex("0205fbcee9970c"); }, nullptr,
        [](const Certificate& c) { EXPECT_EQ(HexLower(c.Serial()), "fbcee9970c"); }},
       {"ZeroSerial", [](Spec& s) { s.serial = der::Integer(0); }, nullptr},
       {"SerialOf64Bytes", [](Spec& s) { s.serial = der::Tlv(der::kInteger, Bytes(64, 0x7f)); },
@@ -451,15 +429,15 @@ TEST(X509Crafted, StrictnessRules) {
       {"SerialOf65BytesRefused",
        [](Spec& s) { s.serial = der::Tlv(der::kInteger, Bytes(65, 0x7f)); },
        "x509: serial number is too long"},
-      {"NonMinimalSerialRefused", [](Spec& s) { s.serial = H("02020001"); },
+      {"NonMinimalSerialRefused", [](Spec& s) { s.serial = Hex("02020001"); },
        "x509: malformed serial number"},
-      {"OuterAlgorithmDiffers", [](Spec& s) { s.outerSigAlg = H("300706032b65700500"); },
+      {"OuterAlgorithmDiffers", [](Spec& s) { s.outerSigAlg = Hex("300706032b65700500"); },
        "x509: signature algorithm differs from the signed one"},
       {"UnknownAlgorithmAccepted",
        [](Spec& s) { s.sigAlg = s.outerSigAlg = der::Sequence({Oid("1.2.3.4.5")}); }, nullptr,
        [](const Certificate& c) { EXPECT_EQ(c.SigAlg(), SignatureAlgorithm::kUnknown); }},
-      {"SignatureWithUnusedBitsKept", [](Spec& s) { s.signature = H("03020100"); }, nullptr},
-      {"SignatureNotABitString", [](Spec& s) { s.signature = H("04020100"); },
+      {"SignatureWithUnusedBitsKept", [](Spec& s) { s.signature = Hex("03020100"); }, nullptr},
+      {"SignatureNotABitString", [](Spec& s) { s.signature = Hex("04020100"); },
        "x509: malformed signature"},
       {"InvalidDateRefused",
        [](Spec& s) {
@@ -522,14 +500,14 @@ TEST(X509Crafted, StrictnessRules) {
        }},
       {"InvalidUtf8InNameRefused",
        [](Spec& s) {
-         s.subject = der::Sequence(
-             {der::Set({der::Sequence({Oid("2.5.4.3"), der::Tlv(der::kUtf8String, H("c328"))})})});
+         s.subject = der::Sequence({der::Set(
+             {der::Sequence({Oid("2.5.4.3"), der::Tlv(der::kUtf8String, Hex("c328"))})})});
        },
        "x509: invalid string in distinguished name"},
       {"UnknownKeyAlgorithm",
        [](Spec& s) {
          s.spki = der::Sequence(
-             {der::Sequence({Oid("1.2.840.10040.4.1")}), der::BitStringBytes(H("00"))});
+             {der::Sequence({Oid("1.2.840.10040.4.1")}), der::BitStringBytes(Hex("00"))});
        },
        nullptr,
        [](const Certificate& c) {
@@ -538,13 +516,14 @@ TEST(X509Crafted, StrictnessRules) {
        }},
       {"ShortEd25519KeyRefused",
        [](Spec& s) {
-         s.spki = der::Sequence({H("300506032b6570"), der::BitStringBytes(Bytes(31, 0x11))});
+         s.spki = der::Sequence({Hex("300506032b6570"), der::BitStringBytes(Bytes(31, 0x11))});
        },
        "x509: malformed Ed25519 public key"},
       {"EmptyExtensionsAccepted", [](Spec& s) { s.extensions = std::vector<Bytes>{}; }, nullptr},
       {"DuplicateExtensionsRefused",
        [](Spec& s) {
-         s.extensions = std::vector<Bytes>{Ext("1.2.3.4", H("0500")), Ext("1.2.3.4", H("0500"))};
+         s.extensions =
+             std::vector<Bytes>{Ext("1.2.3.4", Hex("0500")), Ext("1.2.3.4", Hex("0500"))};
        },
        "x509: certificate contains duplicate extensions"},
       // 200,000 distinct extensions (1.8 MB) and a repeat of the first at the
@@ -563,7 +542,7 @@ TEST(X509Crafted, StrictnessRules) {
        },
        "x509: certificate contains duplicate extensions"},
       {"UnknownCriticalExtensionKept",
-       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("1.2.3.4", H("ff"), true)}; }, nullptr,
+       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("1.2.3.4", Hex("ff"), true)}; }, nullptr,
        [](const Certificate& c) {
          ASSERT_EQ(c.Extensions().size(), 1u);
          EXPECT_TRUE(c.Extensions()[0].critical);
@@ -576,19 +555,23 @@ TEST(X509Crafted, StrictnessRules) {
        },
        nullptr, [](const Certificate& c) { EXPECT_FALSE(c.Extensions()[0].critical); }},
       {"MalformedKnownExtensionRefused",
-       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("2.5.29.19", H("3003010101"))}; },
+       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("2.5.29.19", Hex("3003010101"))}; },
        "x509: malformed basic constraints extension"},
       {"MalformedUnknownExtensionIgnored",
-       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("1.2.3.4", H("3003010101"))}; },
+       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("1.2.3.4", Hex("3003010101"))}; },
        nullptr},
       {"BasicConstraintsTrailingData",
-       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("2.5.29.19", H("30030101ff00"))}; },
+       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("2.5.29.19", Hex("30030101ff00"))}; },
        "x509: malformed basic constraints extension"},
       {"BasicConstraintsNegativePathLen",
-       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("2.5.29.19", H("30060101ff0201ff"))}; },
+       [](Spec& s) {
+         s.extensions = std::vector<Bytes>{Ext("2.5.29.19", Hex("30060101ff0201ff"))};
+       },
        "x509: malformed basic constraints extension"},
       {"BasicConstraintsCaPathLen",
-       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("2.5.29.19", H("30060101ff020100"))}; },
+       [](Spec& s) {
+         s.extensions = std::vector<Bytes>{Ext("2.5.29.19", Hex("30060101ff020100"))};
+       },
        nullptr,
        [](const Certificate& c) {
          ASSERT_TRUE(c.Basic());
@@ -596,16 +579,16 @@ TEST(X509Crafted, StrictnessRules) {
          EXPECT_EQ(c.Basic()->pathLen, 0);
        }},
       {"KeyUsageAllNineBits",
-       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("2.5.29.15", H("030307ff80"))}; },
+       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("2.5.29.15", Hex("030307ff80"))}; },
        nullptr, [](const Certificate& c) { EXPECT_EQ(c.KeyUsageBits(), 0x1ff); }},
       {"KeyUsageEmptyBitString",
-       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("2.5.29.15", H("030100"))}; }, nullptr,
+       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("2.5.29.15", Hex("030100"))}; }, nullptr,
        [](const Certificate& c) { EXPECT_EQ(c.KeyUsageBits(), 0); }},
       {"KeyUsageNotABitString",
-       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("2.5.29.15", H("0401ff"))}; },
+       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("2.5.29.15", Hex("0401ff"))}; },
        "x509: malformed key usage extension"},
       {"EkuEmptyAccepted",
-       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("2.5.29.37", H("3000"))}; }, nullptr,
+       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("2.5.29.37", Hex("3000"))}; }, nullptr,
        [](const Certificate& c) {
          ASSERT_TRUE(c.Eku());
          EXPECT_TRUE(c.Eku()->known.empty());
@@ -634,10 +617,10 @@ TEST(X509Crafted, StrictnessRules) {
          // otherName, x400Address, directoryName, ediPartyName, registeredID,
          // then a dNSName.
          s.extensions = std::vector<Bytes>{
-             Ext("2.5.29.17", der::Sequence({H("a0070603550403"
-                                               "0c00"),
-                                             H("a300"), der::Tlv(0xa4, CnName("d")), H("a500"),
-                                             H("88022a03"), der::Tlv(0x82, AsBytes("a.test"))}))};
+             Ext("2.5.29.17", der::Sequence({Hex("a0070603550403"
+                                                 "0c00"),
+                                             Hex("a300"), der::Tlv(0xa4, CnName("d")), Hex("a500"),
+                                             Hex("88022a03"), der::Tlv(0x82, AsBytes("a.test"))}))};
        },
        nullptr,
        [](const Certificate& c) {
@@ -645,7 +628,7 @@ TEST(X509Crafted, StrictnessRules) {
          EXPECT_TRUE(c.IpAddresses().empty());
        }},
       {"SanEmptyAccepted",
-       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("2.5.29.17", H("3000"))}; }, nullptr},
+       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("2.5.29.17", Hex("3000"))}; }, nullptr},
       {"SanUtf8DnsNameKept",
        [](Spec& s) {
          s.extensions = std::vector<Bytes>{
@@ -657,35 +640,36 @@ TEST(X509Crafted, StrictnessRules) {
        }},
       {"SanInvalidUtf8Refused",
        [](Spec& s) {
-         s.extensions = std::vector<Bytes>{Ext("2.5.29.17", der::Sequence({H("8201ff")}))};
+         s.extensions = std::vector<Bytes>{Ext("2.5.29.17", der::Sequence({Hex("8201ff")}))};
        },
        "x509: malformed subject alternative name extension"},
       {"SanIpOfFiveBytesRefused",
        [](Spec& s) {
-         s.extensions = std::vector<Bytes>{Ext("2.5.29.17", der::Sequence({H("87050102030405")}))};
+         s.extensions =
+             std::vector<Bytes>{Ext("2.5.29.17", der::Sequence({Hex("87050102030405")}))};
        },
        "x509: subject alternative name holds an IP address of invalid length"},
       {"SanTrailingData",
        [](Spec& s) {
-         Bytes v = der::Sequence({H("820161")});
-         Append(v, H("00"));
+         Bytes v = der::Sequence({Hex("820161")});
+         Append(v, Hex("00"));
          s.extensions = std::vector<Bytes>{Ext("2.5.29.17", v)};
        },
        "x509: malformed subject alternative name extension"},
       {"SubjectKeyIdNotOctetString",
-       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("2.5.29.14", H("020101"))}; },
+       [](Spec& s) { s.extensions = std::vector<Bytes>{Ext("2.5.29.14", Hex("020101"))}; },
        "x509: malformed subject key identifier extension"},
       {"AuthorityKeyIdWithoutKeyId",
        [](Spec& s) {
          s.extensions = std::vector<Bytes>{
              Ext("2.5.29.35",
-                 der::Sequence({der::Tlv(0xa1, der::Tlv(0xa4, CnName("ca"))), H("820101")}))};
+                 der::Sequence({der::Tlv(0xa1, der::Tlv(0xa4, CnName("ca"))), Hex("820101")}))};
        },
        nullptr, [](const Certificate& c) { EXPECT_TRUE(c.AuthorityKeyId().empty()); }},
       {"AuthorityKeyIdFieldsOutOfOrder",
        [](Spec& s) {
          s.extensions =
-             std::vector<Bytes>{Ext("2.5.29.35", der::Sequence({H("820101"), H("800101")}))};
+             std::vector<Bytes>{Ext("2.5.29.35", der::Sequence({Hex("820101"), Hex("800101")}))};
        },
        "x509: malformed authority key identifier extension"},
   };
@@ -718,7 +702,7 @@ struct AlgCase {
 class AlgorithmIdentifiers : public ::testing::TestWithParam<AlgCase> {};
 
 TEST_P(AlgorithmIdentifiers, Map) {
-  EXPECT_EQ(SignatureAlgorithmFromIdentifier(H(GetParam().hex)), GetParam().want);
+  EXPECT_EQ(SignatureAlgorithmFromIdentifier(Hex(GetParam().hex)), GetParam().want);
 }
 
 // Parameters of RSASSA-PSS: [0] hash, [1] MGF1 with hash, [2] salt, [3] trailer.
@@ -828,7 +812,7 @@ class AttributeStrings : public ::testing::TestWithParam<StringCase> {};
 TEST_P(AttributeStrings, Decode) {
   const StringCase& c = GetParam();
   bool malformed = false;
-  std::optional<std::string> text = internal::DecodeString(c.tag, H(c.hex), malformed);
+  std::optional<std::string> text = internal::DecodeString(c.tag, Hex(c.hex), malformed);
   if (c.want) {
     EXPECT_FALSE(malformed);
     EXPECT_EQ(text, std::string(c.want));
@@ -863,7 +847,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(X509Names, NonStringTypesHaveNoText) {
   for (std::uint8_t tag : {der::kInteger, der::kOctetString, der::kSequence, std::uint8_t{0x69}}) {
     bool malformed = true;
-    EXPECT_FALSE(internal::DecodeString(tag, H("01"), malformed));
+    EXPECT_FALSE(internal::DecodeString(tag, Hex("01"), malformed));
     EXPECT_FALSE(malformed);
   }
 }
@@ -871,8 +855,8 @@ TEST(X509Names, NonStringTypesHaveNoText) {
 // ---- Lists, ownership and robustness ---------------------------------------
 
 TEST(X509List, ParseCertificates) {
-  Bytes a = LoadCerts(TestData("x509/certs/root-rsa.pem"))[0];
-  Bytes b = LoadCerts(TestData("x509/certs/leaf-rsa-signed.pem"))[0];
+  Bytes a = CertificateDers(TestData("x509/certs/root-rsa.pem"))[0];
+  Bytes b = CertificateDers(TestData("x509/certs/leaf-rsa-signed.pem"))[0];
   Bytes both = a;
   Append(both, b);
   auto list = ParseCertificates(both);
@@ -896,7 +880,7 @@ TEST(X509List, ParseCertificates) {
 TEST(X509List, ViewsOutliveTheInput) {
   CertPtr cert;
   {
-    Bytes der = LoadCerts(TestData("x509/certs/leaf-rsa-signed.pem"))[0];
+    Bytes der = CertificateDers(TestData("x509/certs/leaf-rsa-signed.pem"))[0];
     auto parsed = ParseCertificate(der);
     ASSERT_TRUE(parsed.ok());
     cert = *parsed;
@@ -922,7 +906,7 @@ TEST(X509Robustness, TruncationsAndBitFlips) {
   };
   for (const std::string& f : files) {
     SCOPED_TRACE(f);
-    Bytes der = LoadCerts(f)[0];
+    Bytes der = CertificateDers(f)[0];
     ASSERT_TRUE(ParseCertificate(der).ok());
     for (std::size_t n = 0; n < der.size(); ++n)
       ASSERT_FALSE(ParseCertificate(ByteView(der).first(n)).ok()) << n;
