@@ -16,7 +16,8 @@ void BM_State(benchmark::State& state, const Source& source) {
   if (!bench::Workspace(state, source).size()) return;  // skips when the file is missing
   App app([] { return bench::BenchNow(); });
   auto added = app.AddFiles({source.path});
-  if (!added.ok() || added->files.size() != 1 || added->files[0].state != "ready") {
+  if (!added.ok() || added->files.size() != 1 ||
+      added->files[0].state != olvanta::certs::FileState::kReady) {
     state.SkipWithError(("cannot load " + source.path).c_str());
     return;
   }

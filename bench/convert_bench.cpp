@@ -68,7 +68,7 @@ Analysis Large(int n) {
   a.limitations.assign(kLimitations.begin(), kLimitations.end());
   Chain chain;
   chain.name = "Chain & <root>";
-  chain.status = "complete";
+  chain.status = ChainStatus::kComplete;
   chain.summary = "A long chain.";
   for (int i = 0; i < n; ++i) {
     const std::string num = std::to_string(i);
@@ -82,7 +82,7 @@ Analysis Large(int n) {
     c.notBefore = Instant::FromUnix(1735689600);
     c.notAfter = Instant::FromUnix(1893456000 + i);
     c.daysRemaining = 1700;
-    c.validity = i % 7 ? "valid" : "expiring-soon";
+    c.validity = i % 7 ? Validity::kValid : Validity::kExpiringSoon;
     c.dnsNames = {"host" + num + ".example.test", "www.host" + num + ".example.test"};
     c.ipAddresses = {"192.0.2." + std::to_string(i % 256)};
     c.signatureAlgorithm = "ECDSA-SHA256";
@@ -102,7 +102,7 @@ Analysis Large(int n) {
                                  "Complete chain up to \"Root\" <provided>.", c.id});
     if (i % 10 == 0)
       a.keys.push_back(Key{std::string(64, 'c'), "ECDSA P-256 (256-bit)", "keys.pem", c.id, true});
-    if (i % 100 == 0) a.files.push_back(FileSummary{c.sources[0], "PEM", 100, 0, {}});
+    if (i % 100 == 0) a.files.push_back(FileSummary{c.sources[0], Format::kPem, 100, 0, {}});
   }
   a.chains.push_back(chain);
   a.counts = CountFindings(a.findings);

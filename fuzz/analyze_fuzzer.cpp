@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static const std::set<std::string> kStatus = {"complete", "root-not-provided", "issuer-missing",
                                                   "root-only", "self-signed"};
-    FUZZ_CHECK(kStatus.count(ch.status));
+    FUZZ_CHECK(kStatus.count(std::string(ch.status.Text())));
   }
   std::map<Severity, int64_t, Severity::TextLess> counted;
   int lastRank = -1;

@@ -67,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (target == "key-pem") {
         FUZZ_CHECK(back->certificates.empty());
       } else if (target == "pfx") {
-        FUZZ_CHECK(back->format == "PKCS#12");
+        FUZZ_CHECK(back->format == Format::kPkcs12);
         FUZZ_CHECK(SameCerts(back->certificates, chain));
       } else {
-        FUZZ_CHECK(back->format == "PEM" && back->notes.empty());
+        FUZZ_CHECK(back->format == Format::kPem && back->notes.empty());
         FUZZ_CHECK(SameCerts(back->certificates, chain));
       }
       if (info->needsKey) {

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto r = certs::parsePEM(in);
   fuzz::CheckParsed(r);
   if (r.ok()) {
-    FUZZ_CHECK(r->format == "PEM");
+    FUZZ_CHECK(r->format == certs::Format::kPem);
     return 0;
   }
   const std::string& m = r.error().Message();

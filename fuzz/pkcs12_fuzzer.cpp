@@ -42,7 +42,7 @@ void Decode(ByteView in, std::string_view password) {
   auto parsed = certs::parsePKCS12(in, password);
   fuzz::CheckParsed(parsed);
   if (parsed.ok()) {
-    FUZZ_CHECK(parsed->format == "PKCS#12");
+    FUZZ_CHECK(parsed->format == certs::Format::kPkcs12);
   } else if (parsed.error().Is(certs::ErrPasswordRequired)) {
     FUZZ_CHECK(password.empty());
   } else if (parsed.error().Is(certs::ErrPasswordIncorrect)) {

@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!parsed.error().Is(certs::ErrPasswordRequired) &&
                !parsed.error().Is(certs::ErrPasswordIncorrect));
   } else {
-    FUZZ_CHECK(parsed->format == "PKCS#12");
+    FUZZ_CHECK(parsed->format == certs::Format::kPkcs12);
   }
   return 0;
 }

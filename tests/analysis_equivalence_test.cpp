@@ -124,7 +124,7 @@ const Parsed& parsedOf(const Input& in) {
 void checkOrder(const std::string& name, const Parsed& parsed, const AddFinding& add) {
   const auto& certs = parsed.certificates;
   if (certs.size() < 2) return;
-  if (parsed.format == "PKCS#7" || parsed.format == "PKCS#12") return;
+  if (parsed.format == Format::kPkcs7 || parsed.format == Format::kPkcs12) return;
   for (std::size_t i = 0; i + 1 < certs.size(); ++i) {
     if (!reference::signedBy(*certs[i], *certs[i + 1])) {
       add(Severity::kInfo, "bundle-order", "Bundle order: " + name,
@@ -203,10 +203,11 @@ class Builder {
     for (const Input& in : inputs_) {
       const Parsed& p = parsedOf(in);
       a_.files.push_back({in.name, p.format, static_cast<int64_t>(p.certificates.size()),
-                          static_cast<int64_t>(p.keys.size()), p.notes});
-      for (const std::string& note : p.notes) {
-        const bool cannotDecrypt = note.find("cannot decrypt") != std::string::npos;
-        add(cannotDecrypt ? Severity::kWarning : Severity::kInfo, "file-note", in.name, note, "");
+                          static_cast<int64_t>(p.keys.size()), NoteTexts(p.notes)});
+      for (const Note& note : p.notes) {
+        const bool cannotDecrypt = note.text.find("cannot decrypt") != std::string::npos;
+        add(cannotDecrypt ? Severity::kWarning : Severity::kInfo, "file-note", in.name, note.text,
+            "");
       }
       checkOrder(in.name, p, addFinding);
     }
@@ -216,17 +217,17 @@ class Builder {
     for (const CertPtr& cert : set_.certs) {
       const CertificateInfo& c = info(cert);
       const std::string l = label(c);
-      if (c.validity == "expired") {
+      if (c.validity == Validity::kExpired) {
         add(Severity::kError, "expired", "Expired: " + l,
             "Expired on " + DateMinuteText(c.notAfter) + " UTC (" +
                 std::to_string(-c.daysRemaining) + " days ago).",
             c.id);
-      } else if (c.validity == "expiring-soon") {
+      } else if (c.validity == Validity::kExpiringSoon) {
         add(Severity::kWarning, "expiring-soon", "Expires soon: " + l,
             "Expires on " + DateMinuteText(c.notAfter) + " UTC, in " +
                 std::to_string(c.daysRemaining) + " days.",
             c.id);
-      } else if (c.validity == "not-yet-valid") {
+      } else if (c.validity == Validity::kNotYetValid) {
         add(Severity::kError, "not-yet-valid", "Not yet valid: " + l,
             "Valid from " + DateMinuteText(c.notBefore) +
                 " UTC. Check the system clock or the certificate dates.",
@@ -281,26 +282,26 @@ class Builder {
 
     const CertificateInfo& last = info(certs.back());
     if (last.selfSigned && n == 1 && !last.isCA) {
-      ch.status = "self-signed";
+      ch.status = ChainStatus::kSelfSigned;
       ch.summary = "Self-signed certificate. Clients trust it only if it is installed explicitly.";
       add(Severity::kInfo, "self-signed", "Self-signed: " + ch.name, ch.summary, ch.leafId);
     } else if (last.selfSigned && n == 1) {
-      ch.status = "root-only";
+      ch.status = ChainStatus::kRootOnly;
       ch.summary = "A root certificate on its own.";
     } else if (last.selfSigned) {
-      ch.status = "complete";
+      ch.status = ChainStatus::kComplete;
       ch.summary = "Complete chain of " + std::to_string(n) + " certificates up to the root " +
                    Quote(last.subjectName) + " provided in your files. Trust is not evaluated.";
       add(Severity::kOk, "chain-complete", "Chain complete: " + ch.name, ch.summary, ch.leafId);
     } else if (n == 1) {
-      ch.status = "issuer-missing";
+      ch.status = ChainStatus::kIssuerMissing;
       ch.summary = "The issuer " + Quote(last.issuerName) +
                    " was not provided. An intermediate certificate is probably missing; servers "
                    "must send it with the certificate.";
       add(Severity::kWarning, "issuer-missing", "Missing issuer: " + ch.name, ch.summary,
           ch.leafId);
     } else {
-      ch.status = "root-not-provided";
+      ch.status = ChainStatus::kRootNotProvided;
       ch.summary = "Chain of " + std::to_string(n) + " certificates ends at " +
                    Quote(last.subjectName) + "; its issuer " + Quote(last.issuerName) +
                    " was not provided. This is normal when the root is already in the client "
@@ -605,7 +606,7 @@ CertPtr Build(const CertSpec& s) {
 }
 
 Input File(std::string name, std::vector<CertPtr> certs, std::vector<KeyPtr> keys = {},
-           std::string format = "PEM") {
+           Format format = Format::kPem) {
   auto p = std::make_shared<Parsed>();
   p->format = std::move(format);
   p->certificates = std::move(certs);
@@ -672,7 +673,8 @@ std::vector<Input> RandomWorkspace(unsigned seed, int maxCerts) {
       files[static_cast<std::size_t>(pick(fileCount))].push_back(*ParseCertificate(c->Der()));
   }
   std::vector<Input> inputs;
-  static const char* kFormats[] = {"PEM", "PEM", "PEM", "DER", "PKCS#7", "PKCS#12"};
+  static const Format kFormats[] = {Format::kPem, Format::kPem,   Format::kPem,
+                                    Format::kDer, Format::kPkcs7, Format::kPkcs12};
   for (int f = 0; f < fileCount; ++f) {
     auto& list = files[static_cast<std::size_t>(f)];
     if (chance(50)) std::shuffle(list.begin(), list.end(), rng);
@@ -731,7 +733,7 @@ TEST(AnalysisEquivalence, RandomSmallPools) {
     for (const Finding& f : a.findings)
       seen.insert(f.code);
     for (const Chain& c : a.chains)
-      seen.insert(c.status);
+      seen.insert(std::string(c.status.Text()));
   }
   // The pools reach every relation the optimised paths take shortcuts in.
   for (const char* want :
@@ -801,7 +803,7 @@ TEST(AnalysisEquivalence, ChosenShapes) {
       {"one name, many keys", {File("same.pem", sameName)}},
       {"generations", {File("a.pem", {l, i28, i30, i30b, rA, rB})}},
       {"generations, other order",
-       {File("a.pem", {i30b, l, i30, i28}), File("b.p7b", {rB, rA}, {}, "PKCS#7")}},
+       {File("a.pem", {i30b, l, i30, i28}), File("b.p7b", {rB, rA}, {}, Format::kPkcs7)}},
       {"same name, other key", {File("a.pem", {l, iOther, rA}), File("b.pem", {lUtf8})}},
       {"cross-signed roots", {File("a.pem", {l, i30, crossAB, crossBA, rA, rB})}},
       {"cross-signed roots only", {File("a.pem", {crossAB, crossBA})}},

@@ -61,8 +61,9 @@ inline std::vector<certs::CertPtr> Certs(std::initializer_list<const char*> labe
 
 // One input file with the given content.
 inline certs::Input File(std::string name, std::vector<certs::CertPtr> certificates,
-                         std::vector<certs::KeyPtr> keys = {}, std::string format = "PEM",
-                         std::vector<std::string> notes = {}) {
+                         std::vector<certs::KeyPtr> keys = {},
+                         certs::Format format = certs::Format::kPem,
+                         std::vector<certs::Note> notes = {}) {
   auto p = std::make_shared<certs::Parsed>();
   p->format = std::move(format);
   p->certificates = std::move(certificates);

@@ -51,7 +51,7 @@ CertPtr SameNameCertificate(int serial) {
 TEST(PoolBounds, SameNamedCandidatesKeepNoQuadraticState) {
   constexpr int kCount = 8000;
   auto parsed = std::make_shared<Parsed>();
-  parsed->format = "DER";
+  parsed->format = Format::kDer;
   for (int i = 0; i < kCount; ++i)
     parsed->certificates.push_back(SameNameCertificate(1000 + i));
   const long before = StatusKb("VmHWM");
@@ -61,7 +61,7 @@ TEST(PoolBounds, SameNamedCandidatesKeepNoQuadraticState) {
   // Every certificate stands alone: its own chain, its issuer missing.
   ASSERT_EQ(a.chains.size(), static_cast<std::size_t>(kCount));
   for (const Chain& c : a.chains)
-    EXPECT_EQ(c.status, "issuer-missing");
+    EXPECT_EQ(c.status.Text(), "issuer-missing");
   RecordProperty("peak_kb_growth", static_cast<int>(peak - before));
   // The input and the analysis record take some tens of MB.
   EXPECT_LT(peak - before, 256 * 1024) << "peak resident size grew by " << (peak - before) << " kB";

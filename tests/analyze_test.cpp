@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -81,7 +82,7 @@ TEST(Frame, Threshold) {
   EXPECT_EQ(run({}, TestNow(), 1).expiringSoonDays, 1);
   // The threshold reaches the descriptions: 10 days left is valid with 5.
   Analysis a = run({File("s.pem", Certs({"soon-10"}))}, TestNow(), 5);
-  EXPECT_EQ(a.certificates[0].validity, "valid");
+  EXPECT_EQ(a.certificates[0].validity.Text(), "valid");
   EXPECT_EQ(countCode(a, "expiring-soon"), 0);
 }
 
@@ -90,29 +91,31 @@ TEST(Frame, GeneratedAtTruncatedWhileValidityUsesTheExactInstant) {
   const Instant now = At(2026, 6, 11, 0, 0, 0, 999'000'000);
   Analysis a = run({File("s.pem", Certs({"soon-10"}))}, now);
   EXPECT_EQ(a.generatedAt, At(2026, 6, 11));
-  EXPECT_EQ(a.certificates[0].validity, "expired");
+  EXPECT_EQ(a.certificates[0].validity.Text(), "expired");
   EXPECT_EQ(a.certificates[0].daysRemaining, 0);
 }
 
 TEST(Frame, FilesNotesAndSources) {
   Analysis a = run({
-      File("enc.pem", Certs({"soon-10"}), {}, "PEM",
-           {"Encrypted private key skipped: cannot decrypt PEM block 2", "Some other remark"}),
-      File("copy.p7b", Certs({"root", "soon-10"}), {}, "PKCS#7"),
+      File("enc.pem", Certs({"soon-10"}), {}, Format::kPem,
+           {{NoteKind::kEncryptedLegacyKey,
+             "Encrypted private key skipped: cannot decrypt PEM block 2"},
+            {NoteKind::kIgnoredPemBlock, "Some other remark"}}),
+      File("copy.p7b", Certs({"root", "soon-10"}), {}, Format::kPkcs7),
   });
   ASSERT_EQ(a.files.size(), 2u);
   EXPECT_EQ(a.files[0].name, "enc.pem");
-  EXPECT_EQ(a.files[0].format, "PEM");
+  EXPECT_EQ(a.files[0].format.Text(), "PEM");
   EXPECT_EQ(a.files[0].certificates, 1);
   EXPECT_EQ(a.files[0].notes.size(), 2u);
-  EXPECT_EQ(a.files[1].format, "PKCS#7");
+  EXPECT_EQ(a.files[1].format.Text(), "PKCS#7");
   EXPECT_EQ(a.files[1].certificates, 2);  // soon-10 is counted in both files
   EXPECT_EQ(a.files[1].keys, 0);
   EXPECT_TRUE(a.files[1].notes.empty());
   ASSERT_EQ(a.certificates.size(), 2u);  // described once
   EXPECT_EQ(a.certificates[0].sources, (Lines{"enc.pem", "copy.p7b"}));
   EXPECT_EQ(a.certificates[1].sources, (Lines{"copy.p7b"}));
-  // The "cannot decrypt" note is a warning, the other one a remark; both
+  // The note on a key that was not loaded is a warning, the other one a remark; both
   // carry the file name as title and no certificate. The file note's warning
   // stays before the certificate's.
   EXPECT_EQ(findings(a),
@@ -149,6 +152,37 @@ TEST(Frame, StableSortCountsAndVerdicts) {
   EXPECT_EQ(o.verdict, Severity::kOk);
   EXPECT_EQ(o.verdictText, "No problems found in the provided files.");
 }
+
+// The kind of a note decides its severity, never its wording: a key that was
+// found but not loaded is a warning, everything else a remark.
+struct NoteCase {
+  const char* name;
+  NoteKind kind;
+  Severity severity;
+};
+
+class NoteSeverity : public ::testing::TestWithParam<NoteCase> {};
+
+TEST_P(NoteSeverity, ByKind) {
+  const NoteCase& c = GetParam();
+  Analysis a = run({File("k.pem", {}, {Key("leaf")}, Format::kPem, {{c.kind, "a remark"}})});
+  ASSERT_FALSE(a.findings.empty());
+  const auto note = std::find_if(a.findings.begin(), a.findings.end(),
+                                 [](const Finding& f) { return f.code == "file-note"; });
+  ASSERT_NE(note, a.findings.end());
+  EXPECT_EQ(note->severity, c.severity);
+  EXPECT_EQ(note->detail, "a remark");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NoteSeverity,
+    ::testing::Values(
+        NoteCase{"LegacyEncryptedKey", NoteKind::kEncryptedLegacyKey, Severity::kWarning},
+        NoteCase{"EncryptedPkcs8Key", NoteKind::kEncryptedPkcs8Key, Severity::kWarning},
+        NoteCase{"Base64", NoteKind::kBase64Decoded, Severity::kInfo},
+        NoteCase{"IgnoredBlock", NoteKind::kIgnoredPemBlock, Severity::kInfo},
+        NoteCase{"CertificatesOnly", NoteKind::kCertificatesOnly, Severity::kInfo}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Certificate findings ---------------------------------------------------
 
@@ -265,7 +299,7 @@ TEST(Keys, MatchMismatchOnlyAndNoKey) {
 TEST(Keys, SameKeyTwiceAndRenewedCertificates) {
   // soon-10 and soon-31 both carry the "leaf" key; the key names the first.
   Analysis a = run({File("k1.pem", Certs({"soon-31", "soon-10"}), {Key("leaf")}),
-                    File("k2.pfx", {}, {Key("leaf")}, "PKCS#12")});
+                    File("k2.pfx", {}, {Key("leaf")}, Format::kPkcs12)});
   ASSERT_EQ(a.keys.size(), 1u);
   EXPECT_EQ(a.keys[0].source, "k1.pem");
   EXPECT_EQ(certName(a, a.keys[0].certificateId), "soon-31.example");
@@ -290,9 +324,10 @@ TEST(BundleOrder, Cases) {
   } cases[] = {
       {"leaf first", File("ok.pem", Certs({"leaf", "intermediate", "root"})), false},
       {"root first", File("bad.pem", Certs({"root", "intermediate", "leaf"})), true},
-      {"DER root first", File("bad.der", Certs({"root", "intermediate", "leaf"}), {}, "DER"), true},
-      {"PKCS#7", File("b.p7b", Certs({"root", "intermediate", "leaf"}), {}, "PKCS#7"), false},
-      {"PKCS#12", File("b.pfx", Certs({"root", "leaf"}), {}, "PKCS#12"), false},
+      {"DER root first", File("bad.der", Certs({"root", "intermediate", "leaf"}), {}, Format::kDer),
+       true},
+      {"PKCS#7", File("b.p7b", Certs({"root", "intermediate", "leaf"}), {}, Format::kPkcs7), false},
+      {"PKCS#12", File("b.pfx", Certs({"root", "leaf"}), {}, Format::kPkcs12), false},
       {"leaf and root", File("lr.pem", Certs({"leaf", "root"})), true},
       {"same leaf twice", File("2.pem", Certs({"leaf", "leaf"})), true},
       {"same root twice", File("2r.pem", Certs({"root", "root"})), false},
@@ -320,7 +355,7 @@ TEST(Chains, Complete) {
   const Chain& ch = a.chains[0];
   EXPECT_EQ(ch.leafId, CertificateID(*Cert("leaf")));
   EXPECT_EQ(ch.name, "shop.example");
-  EXPECT_EQ(ch.status, "complete");
+  EXPECT_EQ(ch.status.Text(), "complete");
   EXPECT_EQ(ch.summary,
             "Complete chain of 3 certificates up to the root \"Olvanta Test Root\" provided in "
             "your files. Trust is not evaluated.");
@@ -329,7 +364,7 @@ TEST(Chains, Complete) {
   EXPECT_EQ(ch.links[1].role, "Intermediate CA");
   EXPECT_EQ(ch.links[2].role, "Root CA");
   EXPECT_EQ(ch.links[2].name, "Olvanta Test Root");
-  EXPECT_EQ(ch.links[2].validity, "valid");
+  EXPECT_EQ(ch.links[2].validity.Text(), "valid");
   EXPECT_EQ(ch.links[1].certificateId, CertificateID(*Cert("intermediate")));
   EXPECT_EQ(ch.keyId, "");
   EXPECT_EQ(findings(a), (Lines{"info bundle-order | Bundle order: c.pem | Certificates are not "
@@ -382,9 +417,9 @@ TEST(Chains, StatusesAndSummaries) {
     std::vector<CertPtr> certs;
     for (const char* l : c.certs)
       certs.push_back(Cert(l));
-    Analysis a = run({File("f.p7b", certs, {}, "PKCS#7")});
+    Analysis a = run({File("f.p7b", certs, {}, Format::kPkcs7)});
     ASSERT_EQ(a.chains.size(), 1u);
-    EXPECT_EQ(a.chains[0].status, c.status);
+    EXPECT_EQ(a.chains[0].status.Text(), c.status);
     EXPECT_EQ(a.chains[0].summary, c.summary);
     const std::set<std::string> statusCodes = {"self-signed", "chain-complete", "issuer-missing",
                                                "chain-to-intermediate"};
@@ -406,9 +441,9 @@ TEST(Chains, CrossIssuedPairBuildsNoChain) {
 }
 
 TEST(Chains, IssuerNotCA) {
-  Analysis a = run({File("n.p7b", Certs({"nobc-leaf", "nobc-ca", "root"}), {}, "PKCS#7")});
+  Analysis a = run({File("n.p7b", Certs({"nobc-leaf", "nobc-ca", "root"}), {}, Format::kPkcs7)});
   ASSERT_EQ(a.chains.size(), 1u);
-  EXPECT_EQ(a.chains[0].status, "complete");
+  EXPECT_EQ(a.chains[0].status.Text(), "complete");
   EXPECT_EQ(a.chains[0].links[1].role, "End entity");  // no basic constraints at all
   Lines want = {
       "warning issuer-not-ca | Issuer is not marked as a CA: No BC Intermediate | It signed "
@@ -423,16 +458,16 @@ TEST(Chains, IssuerNotCA) {
 TEST(Chains, IssuerNotCAOncePerChain) {
   // An intermediate without basic constraints under two leaves: reported in
   // each chain.
-  Analysis a =
-      run({File("n.p7b", Certs({"nobc-leaf", "nobc-leaf2", "nobc-ca", "root"}), {}, "PKCS#7")});
+  Analysis a = run(
+      {File("n.p7b", Certs({"nobc-leaf", "nobc-leaf2", "nobc-ca", "root"}), {}, Format::kPkcs7)});
   EXPECT_EQ(a.chains.size(), 2u);
   EXPECT_EQ(countCode(a, "issuer-not-ca"), 2);
   EXPECT_EQ(countCode(a, "chain-complete"), 2);
 }
 
 TEST(Chains, IssuerExpiresFirst) {
-  const auto inputs =
-      std::vector<Input>{File("s.p7b", Certs({"long-leaf", "short-ca", "root"}), {}, "PKCS#7")};
+  const auto inputs = std::vector<Input>{
+      File("s.p7b", Certs({"long-leaf", "short-ca", "root"}), {}, Format::kPkcs7)};
   Analysis a = run(inputs);
   Lines got;
   for (const std::string& l : findings(a))
@@ -445,15 +480,15 @@ TEST(Chains, IssuerExpiresFirst) {
   EXPECT_EQ(countCode(later, "issuer-expires-first"), 0);
   EXPECT_EQ(countCode(later, "expired"), 1);
   // The root (2035) outlives the leaf: nothing for it.
-  Analysis full = run({File("c.p7b", Certs({"leaf", "intermediate", "root"}), {}, "PKCS#7")});
+  Analysis full = run({File("c.p7b", Certs({"leaf", "intermediate", "root"}), {}, Format::kPkcs7)});
   EXPECT_EQ(countCode(full, "issuer-expires-first"), 0);
 }
 
 TEST(Chains, SignatureMismatch) {
-  Analysis a = run({File("w.p7b", Certs({"wrong-key-leaf", "intermediate"}), {}, "PKCS#7")});
+  Analysis a = run({File("w.p7b", Certs({"wrong-key-leaf", "intermediate"}), {}, Format::kPkcs7)});
   ASSERT_EQ(a.chains.size(), 2u);
   EXPECT_EQ(a.chains[0].name, "wrong.example");
-  EXPECT_EQ(a.chains[0].status, "issuer-missing");
+  EXPECT_EQ(a.chains[0].status.Text(), "issuer-missing");
   EXPECT_EQ(a.chains[1].name, "Olvanta Test Intermediate");  // a chain of its own
   EXPECT_EQ(findings(a)[0],
             "error signature-mismatch | Issuer signature does not verify: wrong.example | A "
@@ -465,13 +500,13 @@ TEST(Chains, SignatureMismatch) {
 TEST(Chains, NoSignatureMismatchForInsecureOrUnsupported) {
   // MD5 under the root, DSA under the DSA CA: the issuer by name is there,
   // but the check fails as insecure or unsupported.
-  Analysis a = run(
-      {File("m.p7b", Certs({"sig-md5", "root", "dsa-leaf", "dsa-ca", "md5-self"}), {}, "PKCS#7")});
+  Analysis a = run({File("m.p7b", Certs({"sig-md5", "root", "dsa-leaf", "dsa-ca", "md5-self"}), {},
+                         Format::kPkcs7)});
   EXPECT_EQ(countCode(a, "signature-mismatch"), 0);
   // The same text in another string type is no issuer by name either.
-  Analysis b = run({File("p.p7b", Certs({"utf8-issued", "printable-ca"}), {}, "PKCS#7")});
+  Analysis b = run({File("p.p7b", Certs({"utf8-issued", "printable-ca"}), {}, Format::kPkcs7)});
   EXPECT_EQ(countCode(b, "signature-mismatch"), 0);
-  EXPECT_EQ(b.chains[0].status, "issuer-missing");
+  EXPECT_EQ(b.chains[0].status.Text(), "issuer-missing");
 }
 
 TEST(Chains, OrderNonCAFirstThenNameBytes) {
@@ -493,14 +528,14 @@ TEST(Chains, KeyIdOfTheChainEnd) {
 
 TEST(Chains, GenerationsOfAnIntermediate) {
   Analysis a =
-      run({File("g.p7b", Certs({"gen-leaf", "gen2028", "gen2030", "root"}), {}, "PKCS#7")});
+      run({File("g.p7b", Certs({"gen-leaf", "gen2028", "gen2030", "root"}), {}, Format::kPkcs7)});
   ASSERT_EQ(a.chains.size(), 2u);
   EXPECT_EQ(a.chains[0].name, "gen.example");
   ASSERT_EQ(a.chains[0].links.size(), 3u);
   EXPECT_EQ(a.chains[0].links[1].certificateId, CertificateID(*Cert("gen2030")));
   // The losing generation is an end of its own, a CA, so it comes last.
   EXPECT_EQ(a.chains[1].leafId, CertificateID(*Cert("gen2028")));
-  EXPECT_EQ(a.chains[1].status, "complete");
+  EXPECT_EQ(a.chains[1].status.Text(), "complete");
 }
 
 // ---- Shared fixtures ---------------------------------------------------------
@@ -539,7 +574,7 @@ std::vector<std::string> linkIds(const Chain& c) {
 std::vector<std::string> statuses(const Analysis& a) {
   std::vector<std::string> out;
   for (const Chain& c : a.chains)
-    out.push_back(c.status);
+    out.push_back(std::string(c.status.Text()));
   return out;
 }
 
@@ -574,7 +609,7 @@ TEST(SharedFixtures, LoopsAndCycles) {
   Analysis a = runShared({"chains-complex/loop-leaf.pem", "chains-complex/loop-pair.pem"});
   ASSERT_EQ(a.chains.size(), 1u);
   EXPECT_EQ(a.chains[0].links.size(), 3u);
-  EXPECT_EQ(a.chains[0].status, "root-not-provided");
+  EXPECT_EQ(a.chains[0].status.Text(), "root-not-provided");
   EXPECT_EQ(countCode(a, "chain-to-intermediate"), 1);
 }
 
@@ -602,7 +637,7 @@ TEST(SharedFixtures, IssuerChecks) {
 TEST(SharedFixtures, DeepChainsOrderAndKeys) {
   Analysis a = runShared({"chains-complex/deep-chain.pem"});
   ASSERT_EQ(a.chains.size(), 1u);
-  EXPECT_EQ(a.chains[0].status, "complete");
+  EXPECT_EQ(a.chains[0].status.Text(), "complete");
   EXPECT_EQ(a.chains[0].summary.rfind("Complete chain of 5 certificates up to the root ", 0), 0u);
   EXPECT_EQ(countCode(a, "bundle-order"), 0);
   EXPECT_EQ(countCode(runShared({"chains-complex/deep-shuffled.pem"}), "bundle-order"), 1);
@@ -641,7 +676,7 @@ TEST(SharedFixtures, BundleOrderOfTheMainChain) {
   for (const auto& c : cases)
     EXPECT_EQ(countCode(runShared({c.path}), "bundle-order"), c.findings) << c.path;
   Analysis lr = runShared({"chain/leaf-root.pem"});
-  EXPECT_EQ(lr.chains[0].status, "issuer-missing");
+  EXPECT_EQ(lr.chains[0].status.Text(), "issuer-missing");
 }
 
 TEST(SharedFixtures, WeakKeysAndSignatures) {
@@ -669,17 +704,17 @@ TEST(SharedFixtures, WeakKeysAndSignatures) {
       inputs.push_back(sharedFile(p));
     Analysis a = run(inputs);
     EXPECT_EQ(countCode(a, "signature-mismatch"), 1) << files[0];
-    EXPECT_EQ(a.chains[0].status, "issuer-missing") << files[0];
+    EXPECT_EQ(a.chains[0].status.Text(), "issuer-missing") << files[0];
   }
   EXPECT_EQ(
       countCode(runShared({"sigalgs/md5-rsa.pem", "sigalgs/rsa-ca.pem"}), "signature-mismatch"), 0);
   Analysis enc =
       runShared({"names/encoding-leaf-printable-issuer.pem", "names/encoding-ca-utf8.pem"});
   EXPECT_EQ(countCode(enc, "signature-mismatch"), 0);
-  EXPECT_EQ(enc.chains[0].status, "issuer-missing");
+  EXPECT_EQ(enc.chains[0].status.Text(), "issuer-missing");
   Analysis ok =
       runShared({"names/encoding-leaf-printable-issuer.pem", "names/encoding-ca-printable.pem"});
-  EXPECT_EQ(ok.chains[0].status, "complete");
+  EXPECT_EQ(ok.chains[0].status.Text(), "complete");
 }
 
 // ---- Golden reports --------------------------------------------------------
@@ -709,21 +744,23 @@ TEST(Golden, Empty) {
 
 TEST(Golden, ServerWithKey) {
   expectGolden("server-with-key", run({File("server.pem", Certs({"leaf", "intermediate", "root"})),
-                                       File("server.key", {}, {Key("leaf")}, "PEM")}));
+                                       File("server.key", {}, {Key("leaf")}, Format::kPem)}));
 }
 
 TEST(Golden, MixedWorkspace) {
   expectGolden(
       "mixed",
-      run({File("reversed.pem", Certs({"root", "intermediate", "leaf2"}), {}, "PEM",
-                {"Encrypted private key skipped: cannot decrypt the PEM block"}),
+      run({File("reversed.pem", Certs({"root", "intermediate", "leaf2"}), {}, Format::kPem,
+                {{NoteKind::kEncryptedPkcs8Key,
+                  "Encrypted private key skipped: cannot decrypt the PEM block"}}),
            File("bundle.p7b", Certs({"wrong-key-leaf", "expired-weak-sha1", "sig-md5", "soon-10"}),
-                {}, "PKCS#7"),
-           File("nobc.der", Certs({"nobc-leaf"}), {}, "DER"),
-           File("nobc-ca.der", Certs({"nobc-ca"}), {}, "DER"),
-           File("generations.p7b", Certs({"gen2028", "gen-leaf", "gen2030"}), {}, "PKCS#7"),
+                {}, Format::kPkcs7),
+           File("nobc.der", Certs({"nobc-leaf"}), {}, Format::kDer),
+           File("nobc-ca.der", Certs({"nobc-ca"}), {}, Format::kDer),
+           File("generations.p7b", Certs({"gen2028", "gen-leaf", "gen2030"}), {}, Format::kPkcs7),
            File("names.pem", Certs({"name-escapes", "name-other-types", "name-empty"})),
-           File("stray.key", {}, {Key("p256-unrelated")}, "PEM", {"A remark from the reader"})},
+           File("stray.key", {}, {Key("p256-unrelated")}, Format::kPem,
+                {{NoteKind::kIgnoredPemBlock, "A remark from the reader"}})},
           TestNow(), 30));
 }
 

@@ -113,8 +113,8 @@ TEST_F(AppTest, IntakeChecksInOrder) {
                 (dir / "missing.txt").string(), leaf, nul});
   ASSERT_EQ(v.files.size(), 2u);
   EXPECT_EQ(v.files[0].name, "CERT.PEM");
-  EXPECT_EQ(v.files[0].state, "ready");
-  EXPECT_EQ(v.files[0].format, "PEM");
+  EXPECT_EQ(v.files[0].state.Text(), "ready");
+  EXPECT_EQ(v.files[0].format.Text(), "PEM");
   EXPECT_EQ(v.files[0].certificates, 1);
   EXPECT_EQ(v.files[1].keys, 1);
   EXPECT_EQ(v.rejected, (std::vector<std::string>{
@@ -156,10 +156,10 @@ TEST_F(AppTest, ErrorFilesAndVerdictOverride) {
                 Copy("root.pem", "root.pem"), Copy("junk.crt", "junk.crt")});
   ASSERT_EQ(v.files.size(), 4u);
   EXPECT_EQ(v.files[0].name, "empty.pem");  // the view keeps the load order
-  EXPECT_EQ(v.files[0].state, "error");
+  EXPECT_EQ(v.files[0].state.Text(), "error");
   EXPECT_EQ(v.files[0].error, "File is empty");
-  EXPECT_EQ(v.files[0].format, "");
-  EXPECT_EQ(v.files[3].state, "error");
+  EXPECT_EQ(v.files[0].format.Text(), "");
+  EXPECT_EQ(v.files[3].state.Text(), "error");
   EXPECT_EQ(v.analysis.verdict.Text(), "error");
   EXPECT_EQ(v.analysis.verdictText,
             "Problems need attention. Review findings and files that were not inspected.");
@@ -169,7 +169,7 @@ TEST_F(AppTest, ErrorFilesAndVerdictOverride) {
   EXPECT_EQ(v.analysis.files[0].name, "leaf.pem");
   EXPECT_EQ(v.analysis.files[1].name, "root.pem");
   EXPECT_EQ(v.analysis.files[2].name, "empty.pem");
-  EXPECT_EQ(v.analysis.files[2].format, "");
+  EXPECT_EQ(v.analysis.files[2].format.Text(), "");
   EXPECT_EQ(v.analysis.files[2].notes, (std::vector<std::string>{"Not inspected: File is empty"}));
   EXPECT_EQ(v.analysis.files[3].name, "junk.crt");
   ASSERT_FALSE(v.analysis.findings.empty());
@@ -210,7 +210,7 @@ TEST_F(AppTest, UnlockLifecycle) {
   View v = Add({Copy("chain.pfx", "chain.pfx")});
   ASSERT_EQ(v.files.size(), 1u);
   const std::string id = v.files[0].id;
-  EXPECT_EQ(v.files[0].state, "password");
+  EXPECT_EQ(v.files[0].state.Text(), "password");
   EXPECT_EQ(v.files[0].error, "");
   EXPECT_EQ(v.analysis.verdict.Text(), "warning");
   EXPECT_EQ(v.analysis.verdictText,
@@ -231,9 +231,9 @@ TEST_F(AppTest, UnlockLifecycle) {
 
   auto right = app.Unlock(id, "test-pass");
   ASSERT_TRUE(right.ok()) << right.error().Message();
-  EXPECT_EQ(right->files[0].state, "ready");
+  EXPECT_EQ(right->files[0].state.Text(), "ready");
   EXPECT_EQ(right->files[0].error, "");
-  EXPECT_EQ(right->files[0].format, "PKCS#12");
+  EXPECT_EQ(right->files[0].format.Text(), "PKCS#12");
   EXPECT_EQ(right->files[0].keys, 1);
   // Unlocking a ready file changes nothing and is no error.
   EXPECT_TRUE(app.Unlock(id, "anything").ok());
@@ -287,7 +287,7 @@ TEST_F(AppTest, UnlockGivesTheHeldBytesBack) {
   constexpr std::size_t kFiller = 4 << 20;
   std::string path = Write("filled.p12", std::string(AsChars(FilledPfx(kFiller))));
   View v = Add({path});
-  ASSERT_EQ(v.files.at(0).state, "password");
+  ASSERT_EQ(v.files.at(0).state.Text(), "password");
   auto inUse = [] {
     const struct mallinfo2 m = ::mallinfo2();
     return m.uordblks + m.hblkhd;
@@ -298,7 +298,7 @@ TEST_F(AppTest, UnlockGivesTheHeldBytesBack) {
   EXPECT_EQ(
       unlocked.error().Message().rfind("The PKCS#12 file cannot be read: private key missing", 0),
       0u);
-  EXPECT_EQ(app.State().files.at(0).state, "error");
+  EXPECT_EQ(app.State().files.at(0).state.Text(), "error");
   EXPECT_LT(inUse() + kFiller / 2, waiting);
 }
 
@@ -416,7 +416,7 @@ TEST_F(AppTest, SaveCommands) {
   // Loaded sources in every state are refused, the file in state "error"
   // included, and stay as they were.
   std::string junkPath = Copy("junk.crt", "junk.crt");
-  ASSERT_EQ(Add({junkPath}).files.back().state, "error");
+  ASSERT_EQ(Add({junkPath}).files.back().state.Text(), "error");
   for (const std::string& source : {leafPath, junkPath}) {
     shell.saveAnswer = source;
     EXPECT_EQ(app.Convert(leafId, "der", "").error().Message(),

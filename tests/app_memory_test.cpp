@@ -140,7 +140,7 @@ Figures Measure(const TempDir& dir, bool pkcs12) {
           auto v = a.AddFiles(paths);
           if (!v.ok()) return std::string("AddFiles failed");
           for (const auto& f : v->files) {
-            states += f.state[0];
+            states += f.state.Text()[0];
             certificates += f.certificates;
           }
         }

@@ -56,7 +56,7 @@ struct Workspace {
   std::string Files() {
     std::string s;
     for (const auto& f : app.State().files)
-      s += f.name + ":" + f.state + " ";
+      s += f.name + ":" + std::string(f.state.Text()) + " ";
     return s;
   }
   // Runs one save command against `path`: "convert:<target>" or "report:<format>".
@@ -246,7 +246,7 @@ TEST(AppRobustness, SpecialFilesDoNotBlock) {
         std::string out;
         if (!v.ok()) return v.error().Message();
         for (const auto& f : v->files)
-          out += f.name + ":" + f.state + " ";
+          out += f.name + ":" + std::string(f.state.Text()) + " ";
         for (const auto& rej : v->rejected)
           out += "rejected " + rej + " ";
         return out;

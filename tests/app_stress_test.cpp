@@ -98,13 +98,15 @@ void CheckView(const View& v) {
   for (const auto& f : v.files) {
     ASSERT_EQ(f.id.size(), 24u);
     ASSERT_TRUE(ids.insert(f.id).second) << "duplicate id";
-    ASSERT_TRUE(f.state == "ready" || f.state == "password" || f.state == "error") << f.state;
-    if (f.state == "ready") {
+    ASSERT_TRUE(f.state.Text() == "ready" || f.state.Text() == "password" ||
+                f.state.Text() == "error")
+        << f.state.Text();
+    if (f.state.Text() == "ready") {
       ASSERT_GT(f.certificates + f.keys, 0);
     } else {
       ASSERT_EQ(f.certificates + f.keys, 0);
     }
-    if (f.state == "error") {
+    if (f.state.Text() == "error") {
       ASSERT_FALSE(f.error.empty());
     }
   }

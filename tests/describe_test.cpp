@@ -154,7 +154,7 @@ TEST(Describe, LeafRecord) {
   EXPECT_EQ(d.notBefore, testing::At(2025, 1, 1));
   EXPECT_EQ(d.notAfter, testing::At(2033, 1, 1));
   EXPECT_EQ(d.daysRemaining, 2406);  // 2026-06-01 to 2033-01-01
-  EXPECT_EQ(d.validity, "valid");
+  EXPECT_EQ(d.validity.Text(), "valid");
   EXPECT_EQ(d.dnsNames, (std::vector<std::string>{"shop.example", "www.shop.example"}));
   EXPECT_EQ(d.ipAddresses, (std::vector<std::string>{"192.0.2.1", "2001:db8::1:0:0:1", "192.0.2.7",
                                                      "2001:db8::"}));
@@ -366,14 +366,14 @@ TEST(Validity, DaysAndStates) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(DaysRemaining(c.notAfter, now), c.days);
-    EXPECT_EQ(Validity(c.notBefore, c.notAfter, now, c.threshold), c.validity);
+    EXPECT_EQ(ValidityAt(c.notBefore, c.notAfter, now, c.threshold).Text(), c.validity);
   }
   // Nanoseconds count: a hair before the threshold is expiring soon.
   const Instant exact = At(2026, 6, 1, 0, 0, 0, 1);
-  EXPECT_EQ(Validity(past, exact.AddSeconds(30 * 86400), exact, 30), "expiring-soon");
-  EXPECT_EQ(Validity(past, At(2026, 7, 1, 0, 0, 0, 2), exact, 30), "valid");
+  EXPECT_EQ(ValidityAt(past, exact.AddSeconds(30 * 86400), exact, 30).Text(), "expiring-soon");
+  EXPECT_EQ(ValidityAt(past, At(2026, 7, 1, 0, 0, 0, 2), exact, 30).Text(), "valid");
   // now strictly after notAfter by one nanosecond is expired.
-  EXPECT_EQ(Validity(past, At(2026, 6, 1), exact, 30), "expired");
+  EXPECT_EQ(ValidityAt(past, At(2026, 6, 1), exact, 30).Text(), "expired");
 }
 
 TEST(Validity, FixtureCertificates) {
@@ -390,7 +390,7 @@ TEST(Validity, FixtureCertificates) {
     SCOPED_TRACE(c.label);
     CertificateInfo d = Describe(*Cert(c.label), TestNow(), 30);
     EXPECT_EQ(d.daysRemaining, c.days);
-    EXPECT_EQ(d.validity, c.validity);
+    EXPECT_EQ(d.validity.Text(), c.validity);
   }
 }
 
@@ -437,7 +437,7 @@ TEST(SharedFixtures, DescriptionsMatchTheManifest) {
     EXPECT_EQ(d.notBefore.Rfc3339(), e->Find("notBefore")->AsString());
     EXPECT_EQ(d.notAfter.Rfc3339(), e->Find("notAfter")->AsString());
     EXPECT_EQ(d.daysRemaining, e->Find("daysRemaining")->AsInt());
-    EXPECT_EQ(d.validity, e->Find("validity")->AsString());
+    EXPECT_EQ(d.validity.Text(), e->Find("validity")->AsString());
     EXPECT_EQ(d.signatureAlgorithm, e->Find("signatureAlgorithm")->AsString());
     EXPECT_EQ(d.publicKeyAlgorithm, e->Find("publicKeyAlgorithm")->AsString());
     EXPECT_EQ(d.keySize, e->Find("keySize")->AsInt());

@@ -72,13 +72,20 @@ TEST_P(PemReader, Reads) {
     return;
   }
   ASSERT_TRUE(r.ok()) << r.error().Message();
-  EXPECT_EQ(r->format, "PEM");
+  EXPECT_EQ(r->format.Text(), "PEM");
   std::vector<Bytes> want;
   for (const char* f : c.certs)
     want.push_back(ReadFixture(f));
   EXPECT_EQ(CertDers(*r), want);
   EXPECT_EQ(r->keys.size(), c.keys);
-  EXPECT_EQ(r->notes, c.notes);
+  EXPECT_EQ(NoteTexts(r->notes), c.notes);
+  // Each note carries the kind the analysis grades it by.
+  for (const Note& n : r->notes) {
+    NoteKind want = NoteKind::kIgnoredPemBlock;
+    if (n.text.starts_with("An encrypted legacy PEM")) want = NoteKind::kEncryptedLegacyKey;
+    if (n.text.starts_with("An encrypted PKCS#8")) want = NoteKind::kEncryptedPkcs8Key;
+    EXPECT_EQ(n.kind, want) << n.text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -280,12 +287,12 @@ TEST(PemReader, PublicPkcs7Bundles) {
   std::string dir = "pyca-cryptography-vectors/pkcs7/";
   Result<Parsed> r = Parse(AsBytes(ReadFileText(External(dir + "isrg.pem"))), "");
   ASSERT_TRUE(r.ok()) << r.error().Message();
-  EXPECT_EQ(r->format, "PEM");
+  EXPECT_EQ(r->format.Text(), "PEM");
   EXPECT_EQ(r->certificates.size(), 1u);
   Result<Parsed> der =
       Parse(olvanta::testing::ReadFileBytes(External(dir + "amazon-roots.der")), "");
   ASSERT_TRUE(der.ok()) << der.error().Message();
-  EXPECT_EQ(der->format, "PKCS#7");
+  EXPECT_EQ(der->format.Text(), "PKCS#7");
   // The same bundle with indefinite lengths (BER) is not DER.
   Result<Parsed> ber =
       Parse(olvanta::testing::ReadFileBytes(External(dir + "amazon-roots.p7b")), "");

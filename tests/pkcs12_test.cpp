@@ -70,7 +70,7 @@ TEST_P(Pkcs12File, Parses) {
     case Want::kChain:
     case Want::kCertsOnly: {
       ASSERT_TRUE(r.ok()) << r.error().Message();
-      EXPECT_EQ(r->format, "PKCS#12");
+      EXPECT_EQ(r->format.Text(), "PKCS#12");
       std::vector<Bytes> want;
       for (const char* f : c.certs)
         want.push_back(ReadFixture(f));
@@ -80,7 +80,7 @@ TEST_P(Pkcs12File, Parses) {
         EXPECT_TRUE(r->notes.empty());
       } else {
         EXPECT_TRUE(r->keys.empty());
-        EXPECT_EQ(r->notes, std::vector<std::string>{kCertsOnlyNote});
+        EXPECT_EQ(r->notes, (std::vector<Note>{{NoteKind::kCertificatesOnly, kCertsOnlyNote}}));
       }
       break;
     }
@@ -369,7 +369,7 @@ TEST(Pkcs12Reader, Base64WrappedFileUsesThePassword) {
   Bytes text = ReadFixture("openssl-default.p12.b64");
   Result<Parsed> r = Parse(text, kPassword);
   ASSERT_TRUE(r.ok()) << r.error().Message();
-  EXPECT_EQ(r->format, "PKCS#12");
+  EXPECT_EQ(r->format.Text(), "PKCS#12");
   EXPECT_TRUE(r->notes.empty());
   EXPECT_EQ(r->certificates.size(), 3u);
   r = Parse(text, "");

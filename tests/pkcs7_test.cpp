@@ -117,11 +117,11 @@ TEST(Pkcs7, RecordsRoundTrip) {
 TEST(Pkcs7, ThroughParse) {
   Result<Parsed> der = Parse(ReadFixture("chain-crl.p7b.der"), "");
   ASSERT_TRUE(der.ok());
-  EXPECT_EQ(der->format, "PKCS#7");
+  EXPECT_EQ(der->format.Text(), "PKCS#7");
   EXPECT_EQ(olvanta::testing::CertDers(*der), Chain());
   Result<Parsed> pem = Parse(ReadFixture("chain-crl.p7b.pem"), "");
   ASSERT_TRUE(pem.ok());
-  EXPECT_EQ(pem->format, "PEM");
+  EXPECT_EQ(pem->format.Text(), "PEM");
   EXPECT_EQ(olvanta::testing::CertDers(*pem), Chain());
 }
 

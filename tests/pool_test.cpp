@@ -35,13 +35,14 @@ std::string nameOf(const CertPtr& c) {
 TEST(NewSet, CertificatesPooledOnceWithSourcesInLoadOrder) {
   CertPtr root = Cert("root");
   // Separately parsed copies of the same DER count as one certificate.
-  Set s = NewSet({File("a.pem", {Cert("root"), Cert("leaf")}), File("b.p7b", {root}, {}, "PKCS#7"),
-                  File("a.pem", {Cert("root")})});
+  Set s = NewSet({File("a.pem", {Cert("root"), Cert("leaf")}),
+                  File("b.p7b", {root}, {}, Format::kPkcs7), File("a.pem", {Cert("root")})});
   ASSERT_EQ(s.certs.size(), 2u);
   EXPECT_EQ(names(s.certs), (std::vector<std::string>{"Olvanta Test Root", "shop.example"}));
   EXPECT_EQ(s.sources.at(CertificateID(*root)), (std::vector<std::string>{"a.pem", "b.p7b"}));
 
-  Set r = NewSet({File("b.p7b", {root}, {}, "PKCS#7"), File("a.pem", {Cert("leaf"), root, root})});
+  Set r = NewSet(
+      {File("b.p7b", {root}, {}, Format::kPkcs7), File("a.pem", {Cert("leaf"), root, root})});
   EXPECT_EQ(names(r.certs), (std::vector<std::string>{"Olvanta Test Root", "shop.example"}));
   EXPECT_EQ(r.certs[0], root);  // the object of the first occurrence
   EXPECT_EQ(r.sources.at(CertificateID(*root)), (std::vector<std::string>{"b.p7b", "a.pem"}));
@@ -50,7 +51,7 @@ TEST(NewSet, CertificatesPooledOnceWithSourcesInLoadOrder) {
 TEST(NewSet, KeysPooledOnceWithTheFirstFileAsSource) {
   KeyPtr k = Key("leaf");
   Set s = NewSet({File("server.pem", {}, {k, Key("leaf")}),
-                  File("bundle.pfx", {Cert("leaf")}, {Key("leaf"), Key("ed")}, "PKCS#12")});
+                  File("bundle.pfx", {Cert("leaf")}, {Key("leaf"), Key("ed")}, Format::kPkcs12)});
   ASSERT_EQ(s.keys.size(), 2u);
   EXPECT_EQ(s.keys[0], k);
   EXPECT_EQ(s.keySrc.at(KeyID(k->Public())), "server.pem");
@@ -70,8 +71,8 @@ TEST(Chains, FullChainInAnyOrderAndFiles) {
     // One file; one file each; the first two together.
     const std::vector<std::vector<Input>> splits = {
         {File("all.pem", c)},
-        {File("1.pem", {c[0]}), File("2.cer", {c[1]}, {}, "DER"), File("3.pem", {c[2]})},
-        {File("12.pem", {c[0], c[1]}), File("3.p7b", {c[2]}, {}, "PKCS#7")},
+        {File("1.pem", {c[0]}), File("2.cer", {c[1]}, {}, Format::kDer), File("3.pem", {c[2]})},
+        {File("12.pem", {c[0], c[1]}), File("3.p7b", {c[2]}, {}, Format::kPkcs7)},
     };
     for (const auto& inputs : splits) {
       Set s = NewSet(inputs);

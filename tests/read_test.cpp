@@ -241,13 +241,13 @@ TEST_P(Detection, Parse) {
       continue;
     }
     ASSERT_TRUE(r.ok()) << r.error().Message();
-    EXPECT_EQ(r->format, c.format);
+    EXPECT_EQ(r->format.Text(), c.format);
     std::vector<Bytes> want;
     for (const char* f : c.certs)
       want.push_back(ReadFixture(f));
     EXPECT_EQ(CertDers(*r), want);
     EXPECT_EQ(r->keys.size(), c.keys);
-    EXPECT_EQ(r->notes, c.notes);
+    EXPECT_EQ(NoteTexts(r->notes), c.notes);
   }
 }
 
@@ -449,7 +449,7 @@ TEST(Parse, Pkcs12BeforeDerAndBase64) {
     Bytes data = ReadFixture(f);
     Result<Parsed> r = Parse(data, "Olvanta-test-1");
     ASSERT_TRUE(r.ok()) << f;
-    EXPECT_EQ(r->format, "PKCS#12");
+    EXPECT_EQ(r->format.Text(), "PKCS#12");
     EXPECT_TRUE(r->notes.empty()) << f;
     r = Parse(data, "nope");
     ASSERT_FALSE(r.ok());
@@ -543,7 +543,7 @@ TEST(Manifest, EveryFileReadsAsListed) {
       continue;
     }
     ASSERT_TRUE(r.ok()) << r.error().Message();
-    EXPECT_EQ(r->format, entry.Find("format")->AsString());
+    EXPECT_EQ(r->format.Text(), entry.Find("format")->AsString());
     std::vector<std::string> certs, keys, notes;
     for (const auto& c : r->certificates)
       certs.push_back(CertificateID(*c));
@@ -558,7 +558,7 @@ TEST(Manifest, EveryFileReadsAsListed) {
       wantNotes.push_back(v.AsString());
     EXPECT_EQ(certs, wantCerts);
     EXPECT_EQ(keys, wantKeys);
-    EXPECT_EQ(r->notes, wantNotes);
+    EXPECT_EQ(NoteTexts(r->notes), wantNotes);
   }
   EXPECT_GT(checked, 0);
 }

@@ -136,7 +136,7 @@ std::string Shown(const std::string& s) {
 }
 const std::string kHostileText = Shown(kHostile);
 
-CertificateInfo Cert(const std::string& id, const std::string& name, const std::string& validity,
+CertificateInfo Cert(const std::string& id, const std::string& name, Validity validity,
                      int64_t days) {
   CertificateInfo c;
   c.id = id;
@@ -171,15 +171,15 @@ Analysis Hostile() {
   a.verdictText = "Problems: " + kHostile;
   a.counts = {{Severity::kError, 2}, {Severity::kWarning, 1}, {Severity::kOk, 1}};
   a.files = {
-      FileSummary{kHostile + ".pem", "PEM", 2, 1, {"note " + kHostile}},
+      FileSummary{kHostile + ".pem", Format::kPem, 2, 1, {"note " + kHostile}},
       FileSummary{
-          "locked.pfx", "", 0, 0, {"Not inspected: Enter the PFX password to inspect this file."}},
+          "locked.pfx", {}, 0, 0, {"Not inspected: Enter the PFX password to inspect this file."}},
   };
-  CertificateInfo soon = Cert(std::string(64, 'a'), kHostile, "expiring-soon", 12);
+  CertificateInfo soon = Cert(std::string(64, 'a'), kHostile, Validity::kExpiringSoon, 12);
   soon.dnsNames = {"a.example", "b+c.example"};
   soon.ipAddresses = {"192.0.2.1"};
   soon.extKeyUsage = {"Server authentication"};
-  CertificateInfo expired = Cert(std::string(64, 'b'), "Old CA", "expired", -3);
+  CertificateInfo expired = Cert(std::string(64, 'b'), "Old CA", Validity::kExpired, -3);
   expired.role = "Root CA";
   expired.keyUsage = {"Certificate signing", "CRL signing"};
   expired.emailAddresses = {"ca@example.test"};
@@ -192,9 +192,9 @@ Analysis Hostile() {
   };
   a.chains = {Chain{soon.id,
                     kHostile,
-                    {ChainLink{soon.id, kHostile, "End entity", "expiring-soon"},
-                     ChainLink{expired.id, "Old CA", "Root CA", "expired"}},
-                    "complete",
+                    {ChainLink{soon.id, kHostile, "End entity", Validity::kExpiringSoon},
+                     ChainLink{expired.id, "Old CA", "Root CA", Validity::kExpired}},
+                    ChainStatus::kComplete,
                     "Chain of " + kHostile,
                     ""}};
   a.findings = {

@@ -20,8 +20,8 @@ Analysis sample() {
   a.verdictText = "Warnings need review.";
   a.counts = {
       {Severity::kWarning, 1}, {Severity::kOk, 2}, {Severity::kInfo, 3}, {Severity::kError, 4}};
-  a.files.push_back({"a.pem", "PEM", 1, 1, {}});
-  a.files.push_back({"b.pfx", "", 0, 0, {"Not inspected: x"}});
+  a.files.push_back({"a.pem", Format::kPem, 1, 1, {}});
+  a.files.push_back({"b.pfx", {}, 0, 0, {"Not inspected: x"}});
   CertificateInfo c;
   c.id = "ab";
   c.subject = "CN=R&D <Lab>";
@@ -32,7 +32,7 @@ Analysis sample() {
   c.notBefore = At(2025, 1, 1);
   c.notAfter = At(2026, 1, 1, 0, 0, 0, 500'000'000);
   c.daysRemaining = -3;
-  c.validity = "expired";
+  c.validity = Validity::kExpired;
   c.dnsNames = {"x.example"};
   c.signatureAlgorithm = "SHA256-RSA";
   c.publicKeyAlgorithm = "RSA";
@@ -47,8 +47,8 @@ Analysis sample() {
   a.keys.push_back({"k2", "Ed25519 (256-bit)", "a.pem", "", false});
   a.chains.push_back({"ab",
                       "R&D <Lab>+",
-                      {{"ab", "R&D <Lab>+", "Self-signed", "expired"}},
-                      "self-signed",
+                      {{"ab", "R&D <Lab>+", "Self-signed", Validity::kExpired}},
+                      ChainStatus::kSelfSigned,
                       "Self-signed certificate.",
                       ""});
   a.findings.push_back({Severity::kInfo, "no-key", "No key", "Key\u2013certificate", ""});

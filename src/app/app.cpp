@@ -60,7 +60,7 @@ struct App::loadedFile {
   std::string name;
   Bytes data;  // held only in state "password"
   std::shared_ptr<const certs::Parsed> parsed;
-  std::string state;
+  certs::FileState state;
   std::string err;
 
   ~loadedFile() { SecureWipe(data); }
@@ -71,7 +71,7 @@ struct App::loadedFile {
     auto parsedOr = certs::Parse(bytes, password);
     if (parsedOr.ok()) {
       parsed = std::make_shared<const certs::Parsed>(std::move(parsedOr).value());
-      state = "ready";
+      state = certs::FileState::kReady;
       err.clear();
       Release(bytes);
       Release(data);
@@ -79,11 +79,11 @@ struct App::loadedFile {
     }
     const Error& e = parsedOr.error();
     if (e.Is(certs::ErrPasswordRequired) || e.Is(certs::ErrPasswordIncorrect)) {
-      state = "password";
+      state = certs::FileState::kPassword;
       err = e.Is(certs::ErrPasswordIncorrect) ? e.Message() : "";
       if (data.empty()) data = std::move(bytes);
     } else {
-      state = "error";
+      state = certs::FileState::kError;
       err = e.Message();
       Release(bytes);
       Release(data);
@@ -159,7 +159,7 @@ Result<View> App::addFilesLocked(const std::vector<std::string>& paths) {
     file->name = std::move(name);
     auto data = certs::ReadFile(path);
     if (!data.ok()) {
-      file->state = "error";
+      file->state = certs::FileState::kError;
       file->err = readError(data.error());
     } else {
       (void)file->load(std::move(data).value(), "");
@@ -180,7 +180,7 @@ View App::view(std::vector<std::string> rejected) {
   v.rejected = std::move(rejected);
   std::vector<certs::Input> inputs;
   for (const auto& f : files_) {
-    FileView fv{f->id, f->name, f->state, f->err, "", 0, 0};
+    FileView fv{f->id, f->name, f->state, f->err, {}, 0, 0};
     if (f->parsed) {
       fv.format = f->parsed->format;
       fv.certificates = static_cast<int64_t>(f->parsed->certificates.size());
@@ -192,8 +192,8 @@ View App::view(std::vector<std::string> rejected) {
   v.analysis = certs::Analyze(inputs, now_(), soonDays_);
   certs::Analysis& a = v.analysis;
   for (const auto& f : files_) {
-    if (f->state != "error" && f->state != "password") continue;
-    bool isError = f->state == "error";
+    if (f->state == certs::FileState::kReady) continue;
+    bool isError = f->state == certs::FileState::kError;
     std::string reason = f->err;
     if (!isError && reason.empty()) reason = "Enter the PFX password to inspect this file.";
     certs::FileSummary summary;
@@ -266,7 +266,7 @@ Result<View> App::Unlock(const std::string& id, std::string password) {
   auto it = std::find_if(files_.begin(), files_.end(), [&](const auto& f) { return f->id == id; });
   if (it == files_.end()) return Error("This file is no longer loaded");
   loadedFile& f = **it;
-  if (f.state == "password" && !f.data.empty()) {
+  if (f.state == certs::FileState::kPassword && !f.data.empty()) {
     if (password.empty()) return Error("Enter the password for " + f.name);
     Bytes copy = f.data;
     Status st = f.load(std::move(copy), password);

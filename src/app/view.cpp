@@ -17,11 +17,11 @@ std::string ToJson(const View& view) {
     w.Key("name");
     w.String(f.name);
     w.Key("state");
-    w.String(f.state);
+    w.String(f.state.Text());
     w.Key("error");
     w.String(f.error);
     w.Key("format");
-    w.String(f.format);
+    w.String(f.format.Text());
     w.Key("certificates");
     w.Int(f.certificates);
     w.Key("keys");

@@ -13,9 +13,9 @@ namespace olvanta::app {
 struct FileView {
   std::string id;
   std::string name;
-  std::string state;  // "ready", "password" or "error"
+  certs::FileState state;
   std::string error;
-  std::string format;  // empty unless ready
+  certs::Format format;  // empty unless ready
   int64_t certificates = 0;
   int64_t keys = 0;
 };

@@ -194,7 +194,7 @@ void UnlockWaiting(App& app, const Options& opt, olvanta::app::View& v) {
   const std::vector<olvanta::app::FileView> files = v.files;
   bool stale = false;  // a failed unlock answers no state but may change it
   for (const auto& f : files) {
-    if (f.state != "password") continue;
+    if (f.state != olvanta::certs::FileState::kPassword) continue;
     Secret asked;
     if (!opt.passwordFile) Prompt("Password for " + f.name + ": ", asked);
     auto r = app.Unlock(f.id, opt.passwordFile ? shared.text : asked.text);

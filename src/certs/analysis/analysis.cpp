@@ -1,6 +1,7 @@
 #include "certs/analysis/analysis.h"
 
 #include <algorithm>
+#include <ostream>
 
 namespace olvanta::certs {
 
@@ -23,6 +24,18 @@ std::string_view Severity::Text() const {
     default:
       return "";
   }
+}
+
+std::ostream& operator<<(std::ostream& os, Severity s) {
+  return os << s.Text();
+}
+
+std::ostream& operator<<(std::ostream& os, Validity v) {
+  return os << v.Text();
+}
+
+std::ostream& operator<<(std::ostream& os, ChainStatus s) {
+  return os << s.Text();
 }
 
 void SortFindings(std::vector<Finding>& findings) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "certs/base/time.h"
+#include "certs/read/format.h"
 
 namespace olvanta::certs {
 
@@ -52,6 +54,87 @@ class Severity {
   Value v_ = kNone;
 };
 
+// A certificate's validity at the analysis time, a text type with four
+// values: "valid", "expiring-soon", "expired", "not-yet-valid". A
+// default-constructed Validity is the empty text.
+class Validity {
+ public:
+  enum Value : std::uint8_t { kValid, kExpiringSoon, kExpired, kNotYetValid, kNone };
+
+  constexpr Validity() = default;
+  constexpr Validity(Value v) : v_(v) {}  // NOLINT: implicit, like Severity
+
+  // "valid", "expiring-soon", "expired", "not-yet-valid", or "".
+  constexpr std::string_view Text() const {
+    switch (v_) {
+      case kValid:
+        return "valid";
+      case kExpiringSoon:
+        return "expiring-soon";
+      case kExpired:
+        return "expired";
+      case kNotYetValid:
+        return "not-yet-valid";
+      default:
+        return "";
+    }
+  }
+  constexpr Value value() const { return v_; }
+
+  friend constexpr bool operator==(Validity a, Validity b) { return a.v_ == b.v_; }
+
+ private:
+  Value v_ = kNone;
+};
+
+// How the chain from one chain end ends, a text type with five values:
+// "complete", "root-not-provided", "issuer-missing", "root-only",
+// "self-signed". A default-constructed ChainStatus is the empty text.
+class ChainStatus {
+ public:
+  enum Value : std::uint8_t {
+    kComplete,
+    kRootNotProvided,
+    kIssuerMissing,
+    kRootOnly,
+    kSelfSigned,
+    kNone
+  };
+
+  constexpr ChainStatus() = default;
+  constexpr ChainStatus(Value v) : v_(v) {}  // NOLINT: implicit, like Severity
+
+  // "complete", "root-not-provided", "issuer-missing", "root-only",
+  // "self-signed", or "".
+  constexpr std::string_view Text() const {
+    switch (v_) {
+      case kComplete:
+        return "complete";
+      case kRootNotProvided:
+        return "root-not-provided";
+      case kIssuerMissing:
+        return "issuer-missing";
+      case kRootOnly:
+        return "root-only";
+      case kSelfSigned:
+        return "self-signed";
+      default:
+        return "";
+    }
+  }
+  constexpr Value value() const { return v_; }
+
+  friend constexpr bool operator==(ChainStatus a, ChainStatus b) { return a.v_ == b.v_; }
+
+ private:
+  Value v_ = kNone;
+};
+
+// Test output (gtest prints values through these): the fixed texts.
+std::ostream& operator<<(std::ostream& os, Severity s);
+std::ostream& operator<<(std::ostream& os, Validity v);
+std::ostream& operator<<(std::ostream& os, ChainStatus s);
+
 // Number of findings per severity; a severity without findings has no entry.
 // Iterates in text order (error, info, ok, warning).
 using SeverityCounts = std::map<Severity, int64_t, Severity::TextLess>;
@@ -59,7 +142,7 @@ using SeverityCounts = std::map<Severity, int64_t, Severity::TextLess>;
 // One input file.
 struct FileSummary {
   std::string name;                // the file's display name as given in its Input
-  std::string format;              // "PEM", "DER", "PKCS#7", "PKCS#12"; "" for files not inspected
+  Format format;                   // the file's format; empty for files not inspected
   int64_t certificates = 0;        // certificates read from the file, duplicates included
   int64_t keys = 0;                // private keys read from the file, duplicates included
   std::vector<std::string> notes;  // the reader's notes, in order
@@ -78,7 +161,7 @@ struct CertificateInfo {
   Instant notBefore;
   Instant notAfter;
   int64_t daysRemaining = 0;  // whole days from the analysis time to notAfter
-  std::string validity;       // "valid", "expiring-soon", "expired", "not-yet-valid"
+  Validity validity;
   std::vector<std::string> dnsNames;
   std::vector<std::string> ipAddresses;
   std::vector<std::string> emailAddresses;
@@ -111,9 +194,9 @@ struct Key {
 // One certificate of a chain, copied from its CertificateInfo.
 struct ChainLink {
   std::string certificateId;
-  std::string name;      // subjectName
-  std::string role;      // role
-  std::string validity;  // validity
+  std::string name;  // subjectName
+  std::string role;  // role
+  Validity validity;
 };
 
 // The chain built from one chain end.
@@ -121,8 +204,7 @@ struct Chain {
   std::string leafId;            // the chain end (first link)
   std::string name;              // display name of the chain end's subject
   std::vector<ChainLink> links;  // at least one
-  std::string status;            // "complete", "root-not-provided", "issuer-missing", "root-only",
-                                 // "self-signed"
+  ChainStatus status;
   std::string summary;
   std::string keyId;  // key identifier of the chain end's key; optional
 };

@@ -29,7 +29,7 @@ void checkOrder(const std::string& name, const Parsed& parsed, Relations& rel,
                 const AddFinding& add) {
   const auto& certs = parsed.certificates;
   if (certs.size() < 2) return;
-  if (parsed.format == "PKCS#7" || parsed.format == "PKCS#12") return;
+  if (parsed.format == Format::kPkcs7 || parsed.format == Format::kPkcs12) return;
   for (std::size_t i = 0; i + 1 < certs.size(); ++i) {
     if (!rel.SignedBy(*certs[i], *certs[i + 1])) {
       add(Severity::kInfo, "bundle-order", "Bundle order: " + name,
@@ -45,6 +45,18 @@ void checkOrder(const std::string& name, const Parsed& parsed, Relations& rel,
 // "shop (End entity)".
 std::string label(const CertificateInfo& c) {
   return c.subjectName + " (" + c.role + ")";
+}
+
+// A key that was found but could not be loaded needs the user's attention;
+// every other note is a remark.
+Severity noteSeverity(NoteKind kind) {
+  switch (kind) {
+    case NoteKind::kEncryptedLegacyKey:
+    case NoteKind::kEncryptedPkcs8Key:
+      return Severity::kWarning;
+    default:
+      return Severity::kInfo;
+  }
 }
 
 bool isWeakSignature(SignatureAlgorithm a) {
@@ -132,11 +144,9 @@ void Builder::summariseFiles() {
   for (const Input& in : inputs_) {
     const Parsed& p = parsedOf(in);
     a_.files.push_back({in.name, p.format, static_cast<int64_t>(p.certificates.size()),
-                        static_cast<int64_t>(p.keys.size()), p.notes});
-    for (const std::string& note : p.notes) {
-      const bool cannotDecrypt = note.find("cannot decrypt") != std::string::npos;
-      add(cannotDecrypt ? Severity::kWarning : Severity::kInfo, "file-note", in.name, note, "");
-    }
+                        static_cast<int64_t>(p.keys.size()), NoteTexts(p.notes)});
+    for (const Note& note : p.notes)
+      add(noteSeverity(note.kind), "file-note", in.name, note.text, "");
     checkOrder(in.name, p, rel_, addFinding);
   }
 }
@@ -145,17 +155,17 @@ void Builder::certificateFindings() {
   for (const CertPtr& cert : set_.certs) {
     const CertificateInfo& c = info(cert);
     const std::string l = label(c);
-    if (c.validity == "expired") {
+    if (c.validity == Validity::kExpired) {
       add(Severity::kError, "expired", "Expired: " + l,
           "Expired on " + DateMinuteText(c.notAfter) + " UTC (" + std::to_string(-c.daysRemaining) +
               " days ago).",
           c.id);
-    } else if (c.validity == "expiring-soon") {
+    } else if (c.validity == Validity::kExpiringSoon) {
       add(Severity::kWarning, "expiring-soon", "Expires soon: " + l,
           "Expires on " + DateMinuteText(c.notAfter) + " UTC, in " +
               std::to_string(c.daysRemaining) + " days.",
           c.id);
-    } else if (c.validity == "not-yet-valid") {
+    } else if (c.validity == Validity::kNotYetValid) {
       add(Severity::kError, "not-yet-valid", "Not yet valid: " + l,
           "Valid from " + DateMinuteText(c.notBefore) +
               " UTC. Check the system clock or the certificate dates.",
@@ -210,25 +220,25 @@ void Builder::chain(const CertPtr& end) {
 
   const CertificateInfo& last = info(certs.back());
   if (last.selfSigned && n == 1 && !last.isCA) {
-    ch.status = "self-signed";
+    ch.status = ChainStatus::kSelfSigned;
     ch.summary = "Self-signed certificate. Clients trust it only if it is installed explicitly.";
     add(Severity::kInfo, "self-signed", "Self-signed: " + ch.name, ch.summary, ch.leafId);
   } else if (last.selfSigned && n == 1) {
-    ch.status = "root-only";
+    ch.status = ChainStatus::kRootOnly;
     ch.summary = "A root certificate on its own.";
   } else if (last.selfSigned) {
-    ch.status = "complete";
+    ch.status = ChainStatus::kComplete;
     ch.summary = "Complete chain of " + std::to_string(n) + " certificates up to the root " +
                  Quote(last.subjectName) + " provided in your files. Trust is not evaluated.";
     add(Severity::kOk, "chain-complete", "Chain complete: " + ch.name, ch.summary, ch.leafId);
   } else if (n == 1) {
-    ch.status = "issuer-missing";
+    ch.status = ChainStatus::kIssuerMissing;
     ch.summary = "The issuer " + Quote(last.issuerName) +
                  " was not provided. An intermediate certificate is probably missing; servers "
                  "must send it with the certificate.";
     add(Severity::kWarning, "issuer-missing", "Missing issuer: " + ch.name, ch.summary, ch.leafId);
   } else {
-    ch.status = "root-not-provided";
+    ch.status = ChainStatus::kRootNotProvided;
     ch.summary = "Chain of " + std::to_string(n) + " certificates ends at " +
                  Quote(last.subjectName) + "; its issuer " + Quote(last.issuerName) +
                  " was not provided. This is normal when the root is already in the client "

@@ -333,15 +333,15 @@ int64_t DaysRemaining(Instant notAfter, Instant now) {
   return static_cast<int64_t>(hours / 24);
 }
 
-std::string Validity(Instant notBefore, Instant notAfter, Instant now, int64_t thresholdDays) {
-  if (now < notBefore) return "not-yet-valid";
-  if (now > notAfter) return "expired";
+Validity ValidityAt(Instant notBefore, Instant notAfter, Instant now, int64_t thresholdDays) {
+  if (now < notBefore) return Validity::kNotYetValid;
+  if (now > notAfter) return Validity::kExpired;
   // threshold × 24 h as a signed 64-bit nanosecond count (wrapping, like any
   // fixed-width duration product; callers keep the threshold within range).
   const auto limit = static_cast<int64_t>(static_cast<std::uint64_t>(thresholdDays) *
                                           std::uint64_t{86'400'000'000'000});
-  if (notAfter.NanosSince(now) > limit) return "valid";
-  return "expiring-soon";
+  if (notAfter.NanosSince(now) > limit) return Validity::kValid;
+  return Validity::kExpiringSoon;
 }
 
 std::string Role(bool selfSigned, bool isCA) {
@@ -381,7 +381,7 @@ CertificateInfo Describe(const Certificate& cert, Instant now, int64_t threshold
   c.notBefore = cert.NotBefore();
   c.notAfter = cert.NotAfter();
   c.daysRemaining = DaysRemaining(c.notAfter, now);
-  c.validity = Validity(c.notBefore, c.notAfter, now, thresholdDays);
+  c.validity = ValidityAt(c.notBefore, c.notAfter, now, thresholdDays);
   c.dnsNames = cert.DnsNames();
   for (const auto& ip : cert.IpAddresses())
     c.ipAddresses.push_back(IPText(ip));

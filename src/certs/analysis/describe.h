@@ -102,9 +102,9 @@ std::string URIText(std::string_view uri);
 // nanosecond difference in hours (as a double) divided by 24.
 int64_t DaysRemaining(Instant notAfter, Instant now);
 
-// "not-yet-valid" (now before notBefore), "expired" (now after notAfter),
-// "valid" (more than thresholdDays × 24 h left), else "expiring-soon".
-std::string Validity(Instant notBefore, Instant notAfter, Instant now, int64_t thresholdDays);
+// Not yet valid (now before notBefore), expired (now after notAfter), valid
+// (more than thresholdDays × 24 h left), else expiring soon.
+Validity ValidityAt(Instant notBefore, Instant notAfter, Instant now, int64_t thresholdDays);
 
 // "Root CA", "Self-signed", "Intermediate CA" or "End entity".
 std::string Role(bool selfSigned, bool isCA);

@@ -53,19 +53,19 @@ bool IsPKCS12(ByteView data) {
 Result<Parsed> parseDER(ByteView data) {
   if (auto certs = ParseCertificates(data); certs.ok() && !certs->empty()) {
     Parsed p;
-    p.format = "DER";
+    p.format = Format::kDer;
     p.certificates = std::move(certs).value();
     return p;
   }
   if (auto certs = parsePKCS7(data); certs.ok()) {
     Parsed p;
-    p.format = "PKCS#7";
+    p.format = Format::kPkcs7;
     p.certificates = std::move(certs).value();
     return p;
   }
   if (auto key = parseKey(data); key.ok()) {
     Parsed p;
-    p.format = "DER";
+    p.format = Format::kDer;
     p.keys.push_back(std::move(key).value());
     return p;
   }
@@ -85,7 +85,8 @@ Result<Parsed> Parse(ByteView data, std::string_view password) {
       return p;
     }
     if (auto der = parseDER(*decoded); der.ok()) {
-      der->notes.push_back("Content is base64 without PEM headers; it was decoded as DER.");
+      der->notes.push_back({NoteKind::kBase64Decoded,
+                            "Content is base64 without PEM headers; it was decoded as DER."});
       SecureWipe(*decoded);
       return der;
     }

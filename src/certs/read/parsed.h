@@ -6,12 +6,28 @@
 
 #include "certs/base/error.h"
 #include "certs/keys/keys.h"
+#include "certs/read/format.h"
 #include "certs/x509/certificate.h"
 
 namespace olvanta::certs {
 
-// "PEM", "DER", "PKCS#7" or "PKCS#12".
-using Format = std::string;
+// A sentence about content that a reader skipped or read in a particular
+// way, with its kind. The text is shown to the user as it is.
+struct Note {
+  NoteKind kind;
+  std::string text;
+
+  friend bool operator==(const Note&, const Note&) = default;
+};
+
+// The texts of `notes`, in order.
+inline std::vector<std::string> NoteTexts(const std::vector<Note>& notes) {
+  std::vector<std::string> out;
+  out.reserve(notes.size());
+  for (const Note& n : notes)
+    out.push_back(n.text);
+  return out;
+}
 
 // What one file holds. Returned without error, it has at least one
 // certificate or one key.
@@ -19,7 +35,7 @@ struct Parsed {
   Format format;
   std::vector<CertPtr> certificates;  // file order
   std::vector<KeyPtr> keys;           // file order; each RSA, ECDSA or Ed25519
-  std::vector<std::string> notes;     // may be empty
+  std::vector<Note> notes;            // may be empty
 };
 
 // A file's display name (its base name) with its parse result.

@@ -68,7 +68,7 @@ Result<Parsed> parsePEM(ByteView data) {
   std::vector<codec::PemBlock> blocks = codec::FindPemBlocks(data);
   KeyBlockWiper wiper{blocks};
   Parsed out;
-  out.format = "PEM";
+  out.format = Format::kPem;
   std::vector<std::string> ignored;
   std::unordered_set<std::string> ignoredSeen;
   for (codec::PemBlock& block : blocks) {
@@ -84,7 +84,8 @@ Result<Parsed> parsePEM(ByteView data) {
       }
       case BlockKind::kKey: {
         if (block.HasHeader("Proc-Type")) {
-          out.notes.emplace_back(kLegacyEncryptedKeyNote);
+          out.notes.push_back(
+              {NoteKind::kEncryptedLegacyKey, std::string(kLegacyEncryptedKeyNote)});
           break;
         }
         auto key = parseKey(block.data);
@@ -93,7 +94,7 @@ Result<Parsed> parsePEM(ByteView data) {
         break;
       }
       case BlockKind::kEncryptedKey:
-        out.notes.emplace_back(kEncryptedPkcs8Note);
+        out.notes.push_back({NoteKind::kEncryptedPkcs8Key, std::string(kEncryptedPkcs8Note)});
         break;
       case BlockKind::kPkcs7: {
         auto certs = parsePKCS7(block.data);
@@ -110,14 +111,15 @@ Result<Parsed> parsePEM(ByteView data) {
     }
   }
   for (const std::string& label : ignored)
-    out.notes.push_back("A PEM block of type " + Quote(label) + " was ignored.");
+    out.notes.push_back(
+        {NoteKind::kIgnoredPemBlock, "A PEM block of type " + Quote(label) + " was ignored."});
   if (!out.certificates.empty() || !out.keys.empty()) return out;
   if (out.notes.empty())
     return Error("No readable PEM certificate or private key blocks were found");
   std::string message;
-  for (const std::string& note : out.notes) {
+  for (const Note& note : out.notes) {
     if (!message.empty()) message += ' ';
-    message += note;
+    message += note.text;
   }
   return Error(std::move(message));
 }

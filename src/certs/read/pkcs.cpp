@@ -33,7 +33,7 @@ Result<Parsed> parsePKCS12(ByteView data, std::string_view password) {
   if (chain.ok()) {
     OLV_ASSIGN_OR_RETURN(KeyPtr key, asSigner(chain->key));
     Parsed p;
-    p.format = "PKCS#12";
+    p.format = Format::kPkcs12;
     p.certificates.push_back(std::move(chain->certificate));
     for (CertPtr& c : chain->caCertificates)
       p.certificates.push_back(std::move(c));
@@ -45,9 +45,10 @@ Result<Parsed> parsePKCS12(ByteView data, std::string_view password) {
   Result<std::vector<CertPtr>> trust = DecodePkcs12TrustStore(data, password);
   if (trust.ok() && !trust->empty()) {
     Parsed p;
-    p.format = "PKCS#12";
+    p.format = Format::kPkcs12;
     p.certificates = std::move(trust).value();
-    p.notes.push_back("This PKCS#12 file contains certificates only, without a private key.");
+    p.notes.push_back({NoteKind::kCertificatesOnly,
+                       "This PKCS#12 file contains certificates only, without a private key."});
     return p;
   }
   if (!trust.ok() && trust.error().Is(ErrDecryptionPasswordIncorrect))

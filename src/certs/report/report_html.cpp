@@ -112,9 +112,9 @@ std::string upper(std::string_view s) {
 }
 
 // The tone of a validity: ok, warning, or error for everything else.
-std::string_view validityTone(std::string_view validity) {
-  if (validity == "valid") return "ok";
-  if (validity == "expiring-soon") return "warning";
+std::string_view validityTone(Validity validity) {
+  if (validity == Validity::kValid) return "ok";
+  if (validity == Validity::kExpiringSoon) return "warning";
   return "error";
 }
 
@@ -140,7 +140,7 @@ void certificateCard(Page& p, const CertificateInfo& c) {
   row(p, "Issuer", c.issuer);
   p.raw("<tr><th>Valid from</th><td>").date(c.notBefore).raw("</td></tr>\n");
   p.raw("<tr><th>Valid until</th><td>").date(c.notAfter);
-  p.raw(" <span class=\"").text(validityTone(c.validity)).raw("\">(").text(c.validity);
+  p.raw(" <span class=\"").text(validityTone(c.validity)).raw("\">(").text(c.validity.Text());
   p.raw(", ").num(c.daysRemaining).raw(" days)</span></td></tr>\n");
   listRow(p, "DNS names", c.dnsNames);
   listRow(p, "IP addresses", c.ipAddresses);
@@ -230,7 +230,7 @@ Result<std::string> ReportHTML(const Analysis& a) {
   for (const FileSummary& f : a.files) {
     p.raw("<tr><th>").text(f.name).raw("</th><td>");
     if (!f.format.empty()) {
-      p.text(f.format).raw(" · ").num(f.certificates).raw(" certificate(s) · ");
+      p.text(f.format.Text()).raw(" · ").num(f.certificates).raw(" certificate(s) · ");
       p.num(f.keys).raw(" private key(s)");
     } else {
       p.raw("Not inspected");
@@ -256,7 +256,7 @@ Result<std::string> ReportHTML(const Analysis& a) {
     p.raw("<div class=\"card\"><h3>").text(c.name).raw("</h3><ol>");
     for (const ChainLink& l : c.links) {
       p.raw("<li>").text(l.name).raw("<span class=\"muted\"> · ").text(l.role).raw(" · ");
-      p.text(l.validity).raw("</span></li>");
+      p.text(l.validity.Text()).raw("</span></li>");
     }
     p.raw("</ol><div class=\"muted\">").text(c.summary).raw("</div></div>");
   }

@@ -55,7 +55,7 @@ void certificate(json::Writer& w, const CertificateInfo& c) {
   member(w, "notBefore", c.notBefore.Rfc3339());
   member(w, "notAfter", c.notAfter.Rfc3339());
   member(w, "daysRemaining", c.daysRemaining);
-  member(w, "validity", c.validity);
+  member(w, "validity", c.validity.Text());
   strings(w, "dnsNames", c.dnsNames);
   strings(w, "ipAddresses", c.ipAddresses);
   strings(w, "emailAddresses", c.emailAddresses);
@@ -88,11 +88,11 @@ void chain(json::Writer& w, const Chain& c) {
     member(w, "certificateId", l.certificateId);
     member(w, "name", l.name);
     member(w, "role", l.role);
-    member(w, "validity", l.validity);
+    member(w, "validity", l.validity.Text());
     w.EndObject();
   }
   w.EndArray();
-  member(w, "status", c.status);
+  member(w, "status", c.status.Text());
   member(w, "summary", c.summary);
   optional(w, "keyId", c.keyId);
   w.EndObject();
@@ -120,7 +120,7 @@ Status WriteAnalysis(json::Writer& w, const Analysis& a) {
   for (const FileSummary& f : a.files) {
     w.BeginObject();
     member(w, "name", f.name);
-    member(w, "format", f.format);
+    member(w, "format", f.format.Text());
     member(w, "certificates", f.certificates);
     member(w, "keys", f.keys);
     strings(w, "notes", f.notes);
