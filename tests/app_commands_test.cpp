@@ -15,6 +15,7 @@
 #include "certs/json/json.h"
 #include "certs/pkcs/pbe.h"
 #include "certs/read/read.h"
+#include "fake_host.h"
 #include "test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -26,28 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using olvanta::testing::TestData;
-
-// A shell whose dialogs answer what the test queued.
-class FakeShell : public app::Host {
- public:
-  Result<std::vector<std::string>> OpenMultipleFiles(const app::OpenDialogOptions& o) override {
-    lastOpen = o;
-    if (openError) return Error(*openError);
-    return openAnswer;
-  }
-  Result<std::string> SaveFile(const app::SaveDialogOptions& o) override {
-    lastSave = o;
-    ++saves;
-    if (saveError) return Error(*saveError);
-    return saveAnswer;
-  }
-  std::vector<std::string> openAnswer;
-  std::optional<std::string> openError, saveError;
-  std::string saveAnswer;
-  app::OpenDialogOptions lastOpen;
-  app::SaveDialogOptions lastSave;
-  int saves = 0;
-};
 
 const Instant kNow = Instant::FromCivil({2026, 6, 1});
 
@@ -80,7 +59,7 @@ class AppTest : public ::testing::Test {
   }
 
   fs::path dir;
-  FakeShell shell;
+  testing::FakeHost shell;
   App app{[] { return kNow; }};
 };
 
@@ -497,27 +476,28 @@ TEST_F(AppTest, BridgeDispatch) {
 // command until it is answered, while OpenFiles shows its dialog without the
 // lock.
 TEST_F(AppTest, CommandsAreSerialised) {
-  class BlockingShell : public FakeShell {
-   public:
-    Result<std::string> SaveFile(const app::SaveDialogOptions&) override {
-      std::unique_lock<std::mutex> l(m);
-      saving = true;
-      cv.notify_all();
-      cv.wait(l, [&] { return release; });
-      return std::string();
-    }
-    Result<std::vector<std::string>> OpenMultipleFiles(const app::OpenDialogOptions&) override {
-      std::lock_guard<std::mutex> l(m);
-      opened = true;
-      cv.notify_all();
-      return std::vector<std::string>{};
-    }
+  // The save dialog blocks until released; the open dialog says it was shown.
+  struct {
     std::mutex m;
     std::condition_variable cv;
     bool saving = false, opened = false, release = false;
   } blocking;
+  testing::FakeHost host;
+  host.onSave = [&](const app::SaveDialogOptions&, int) -> Result<std::string> {
+    std::unique_lock<std::mutex> l(blocking.m);
+    blocking.saving = true;
+    blocking.cv.notify_all();
+    blocking.cv.wait(l, [&] { return blocking.release; });
+    return std::string();
+  };
+  host.onOpen = [&](const app::OpenDialogOptions&, int) -> Result<std::vector<std::string>> {
+    std::lock_guard<std::mutex> l(blocking.m);
+    blocking.opened = true;
+    blocking.cv.notify_all();
+    return std::vector<std::string>{};
+  };
   App local([] { return kNow; });
-  local.startup(&blocking, {});
+  local.startup(&host, {});
   std::thread saver([&] { (void)local.ExportReport("json"); });
   std::unique_lock<std::mutex> l(blocking.m);
   blocking.cv.wait(l, [&] { return blocking.saving; });

@@ -1,4 +1,4 @@
-// The save commands of App under faults, through a fake shell whose save
+// The save commands of App under faults, through a fake host whose save
 // dialog answers a chosen path: a full small file system, a read-only file
 // system, a folder without write permission, the file-size limit, a source
 // reached through links, an existing file, and several processes saving to
@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "certs/json/json.h"
+#include "fake_host.h"
 #include "robustness_support.h"
 #include "test_support.h"
 
@@ -28,16 +29,6 @@ const std::string kExistsMessage =
     "A file with this name already exists. Choose a new file name; existing files are never "
     "replaced";
 
-// The save dialog answers `answer`.
-class PathShell : public app::Host {
- public:
-  Result<std::vector<std::string>> OpenMultipleFiles(const app::OpenDialogOptions&) override {
-    return std::vector<std::string>{};
-  }
-  Result<std::string> SaveFile(const app::SaveDialogOptions&) override { return answer; }
-  std::string answer;
-};
-
 // A workspace of the leaf, its chain and its key, copied into `dir`.
 struct Workspace {
   explicit Workspace(const TempDir& dir) {
@@ -46,7 +37,7 @@ struct Workspace {
       std::filesystem::copy_file(TestData(std::string("chain/") + f), to);
       paths.push_back(to);
     }
-    app.startup(&shell, {});
+    app.startup(&host, {});
     auto v = app.AddFiles(paths);
     if (!v.ok() || v->files.size() != 4) std::abort();
     for (const auto& c : v->analysis.certificates)
@@ -61,7 +52,7 @@ struct Workspace {
   }
   // Runs one save command against `path`: "convert:<target>" or "report:<format>".
   std::string Save(const std::string& command, const std::string& path) {
-    shell.answer = path;
+    host.saveAnswer = path;
     Result<app::SaveResult> r = Error("");
     if (command.starts_with("convert:")) {
       r = app.Convert(leafId, command.substr(8), "a long password");
@@ -73,7 +64,7 @@ struct Workspace {
   }
 
   std::vector<std::string> paths;
-  PathShell shell;
+  testing::FakeHost host;  // its save dialog answers the path of each Save
   App app{[] { return kNow; }};
   std::string leafId;
 };

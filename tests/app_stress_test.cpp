@@ -1,7 +1,7 @@
 // App under many threads at once, as the shell calls it (every call from the
 // page on a thread of its own): AddFiles, OpenFiles, Unlock, RemoveFile,
 // Clear, SetExpiringSoonDays, State, Convert and ExportReport overlap, partly
-// through the JSON bridge, while the fake shell's dialogs sometimes block
+// through the JSON bridge, while the fake host's dialogs sometimes block
 // until a releaser thread lets them go (a save dialog blocks with the lock
 // held, as the real one does). Every answer must be a consistent state, and
 // every file saved must be complete. scripts/test-tsan.sh runs this test
@@ -21,6 +21,7 @@
 #include "app/bridge.h"
 #include "certs/json/json.h"
 #include "certs/read/read.h"
+#include "fake_host.h"
 #include "robustness_support.h"
 #include "test_support.h"
 
@@ -33,34 +34,15 @@ using olvanta::testing::TestData;
 
 const Instant kNow = Instant::FromCivil({2026, 6, 1});
 
-// Dialogs that answer at once, or block until the releaser lets them go.
-class BlockingShell : public app::Host {
+// Holds dialogs until the releaser lets them go, one per release.
+class Gate {
  public:
-  explicit BlockingShell(const TempDir& out, std::vector<std::string> openable)
-      : out_(out), openable_(std::move(openable)) {}
-
-  Result<std::vector<std::string>> OpenMultipleFiles(const app::OpenDialogOptions&) override {
-    const int n = calls_.fetch_add(1);
-    if (n % 3 == 0) Block();
-    if (n % 7 == 0) return Error("The dialog failed");
-    std::vector<std::string> chosen;
-    for (std::size_t i = 0; i < openable_.size(); ++i)
-      if ((n + i) % 2 == 0) chosen.push_back(openable_[i]);
-    return chosen;
+  void Block() {
+    std::unique_lock<std::mutex> lock(mu_);
+    blocked_.fetch_add(1);
+    cv_.wait(lock, [&] { return stopped_ || releases_ > 0; });
+    if (!stopped_) --releases_;
   }
-
-  Result<std::string> SaveFile(const app::SaveDialogOptions& o) override {
-    const int n = calls_.fetch_add(1);
-    if (n % 4 == 0) Block();
-    if (n % 5 == 0) return std::string();  // cancelled
-    if (n % 11 == 0) return Error("The dialog failed");
-    // Now and then a name chosen twice: the second save must be refused.
-    const std::string name =
-        n % 6 == 0 ? "again-" + o.defaultFilename : std::to_string(n) + "-" + o.defaultFilename;
-    return out_ / name;
-  }
-
-  // The releaser: lets one blocked dialog go per call.
   void ReleaseOne() {
     std::lock_guard<std::mutex> lock(mu_);
     ++releases_;
@@ -74,22 +56,36 @@ class BlockingShell : public app::Host {
   int Blocked() const { return blocked_.load(); }
 
  private:
-  void Block() {
-    std::unique_lock<std::mutex> lock(mu_);
-    blocked_.fetch_add(1);
-    cv_.wait(lock, [&] { return stopped_ || releases_ > 0; });
-    if (!stopped_) --releases_;
-  }
-
-  const TempDir& out_;
-  std::vector<std::string> openable_;
-  std::atomic<int> calls_{0};
   std::atomic<int> blocked_{0};
   std::mutex mu_;
   std::condition_variable cv_;
   int releases_ = 0;
   bool stopped_ = false;
 };
+
+// Dialogs that answer at once, or block at `gate`: the open dialog chooses
+// some of `openable`, the save dialog a new name in `out` (now and then one
+// chosen before, which the save must refuse); some are cancelled or fail.
+void UseBlockingDialogs(testing::FakeHost& host, Gate& gate, const TempDir& out,
+                        std::vector<std::string> openable) {
+  host.onOpen = [&gate, openable = std::move(openable)](const app::OpenDialogOptions&,
+                                                        int n) -> Result<std::vector<std::string>> {
+    if (n % 3 == 0) gate.Block();
+    if (n % 7 == 0) return Error("The dialog failed");
+    std::vector<std::string> chosen;
+    for (std::size_t i = 0; i < openable.size(); ++i)
+      if ((n + i) % 2 == 0) chosen.push_back(openable[i]);
+    return chosen;
+  };
+  host.onSave = [&gate, &out](const app::SaveDialogOptions& o, int n) -> Result<std::string> {
+    if (n % 4 == 0) gate.Block();
+    if (n % 5 == 0) return std::string();  // cancelled
+    if (n % 11 == 0) return Error("The dialog failed");
+    const std::string name =
+        n % 6 == 0 ? "again-" + o.defaultFilename : std::to_string(n) + "-" + o.defaultFilename;
+    return out / name;
+  };
+}
 
 // What every View must satisfy, whatever ran before.
 void CheckView(const View& v) {
@@ -141,14 +137,16 @@ struct Fixtures {
 TEST(AppStress, OverlappingCommands) {
   TempDir in, out;
   Fixtures fixtures(in);
-  BlockingShell shell(out, {fixtures.paths[0], fixtures.paths[5], fixtures.paths[8]});
+  Gate gate;
+  testing::FakeHost host;
+  UseBlockingDialogs(host, gate, out, {fixtures.paths[0], fixtures.paths[5], fixtures.paths[8]});
   App a{[] { return kNow; }};
-  a.startup(&shell, {fixtures.paths[1], fixtures.paths[2]});
+  a.startup(&host, {fixtures.paths[1], fixtures.paths[2]});
 
   std::atomic<bool> done{false};
   std::thread releaser([&] {
     while (!done.load()) {
-      shell.ReleaseOne();
+      gate.ReleaseOne();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
@@ -246,11 +244,11 @@ TEST(AppStress, OverlappingCommands) {
     th.join();
   done = true;
   releaser.join();
-  shell.ReleaseAll();
+  gate.ReleaseAll();
 
   CheckView(a.State());
   EXPECT_EQ(failures.load(), 0);
-  EXPECT_GT(shell.Blocked(), 0);
+  EXPECT_GT(gate.Blocked(), 0);
   EXPECT_GT(saved.load(), 0);
   EXPECT_GT(refused.load(), 0);  // names chosen twice
   // Every saved file is complete: each reads back whole.
