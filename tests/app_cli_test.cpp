@@ -38,17 +38,10 @@ CliRun Cli(const std::vector<std::string>& args, const std::string& input = "",
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("olvanta-cli-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
   std::string App(const std::string& f) { return TestData("app/" + f); }
   std::string In(const std::string& f) { return (dir / f).string(); }
-  fs::path dir;
+  testing::TempDir tmp;
+  fs::path dir{tmp.path()};
 };
 
 TEST_F(CliTest, ReportJsonToStdout) {

@@ -32,15 +32,7 @@ const Instant kNow = Instant::FromCivil({2026, 6, 1});
 
 class AppTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("olvanta-app-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    app.startup(&shell, {});
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { app.startup(&shell, {}); }
 
   std::string Copy(const std::string& fixture, const std::string& as) {
     fs::path to = dir / as;
@@ -58,7 +50,8 @@ class AppTest : public ::testing::Test {
     return v.ok() ? *v : View{};
   }
 
-  fs::path dir;
+  testing::TempDir tmp;
+  fs::path dir{tmp.path()};
   testing::FakeHost shell;
   App app{[] { return kNow; }};
 };
