@@ -94,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t nl = text.find('\n');
     std::string method(text.substr(0, nl));
     std::string args = nl == std::string_view::npos ? "" : std::string(text.substr(nl + 1));
-    auto state = json::Value::Parse(*app::Dispatch(a, "State", "[]"));
+    auto state = json::Value::Parse(*app::DispatchText(a, "State", "[]"));
     FUZZ_CHECK(state.ok() && state->IsObject());
     args = Substitute(std::move(args), *state);
-    auto answer = app::Dispatch(a, method, std::move(args));
+    auto answer = app::DispatchText(a, method, std::move(args));
     if (answer.ok()) {
       auto v = json::Value::Parse(*answer);
       FUZZ_CHECK(v.ok() && v->IsObject());

@@ -449,18 +449,18 @@ TEST(Runtime, VersionComparison) {
 }
 
 TEST_F(AppTest, BridgeDispatch) {
-  auto state = Dispatch(app, "State", "[]");
+  auto state = DispatchText(app, "State", "[]");
   ASSERT_TRUE(state.ok());
   EXPECT_EQ(state->rfind("{\"files\":[]", 0), 0u);
-  auto days = Dispatch(app, "SetExpiringSoonDays", "[7]");
+  auto days = DispatchText(app, "SetExpiringSoonDays", "[7]");
   ASSERT_TRUE(days.ok());
   EXPECT_NE(days->find("\"expiringSoonDays\":7,\"rejected\""), std::string::npos);
   for (const char* notWhole : {"[7.5]", "[3e1]", "[1e30]", "[\"30\"]"})
-    EXPECT_FALSE(Dispatch(app, "SetExpiringSoonDays", notWhole).ok()) << notWhole;
-  EXPECT_FALSE(Dispatch(app, "Unlock", "[\"id\"]").ok());
-  EXPECT_FALSE(Dispatch(app, "AddFiles", "[[1]]").ok());
-  EXPECT_FALSE(Dispatch(app, "Nope", "[]").ok());
-  auto gone = Dispatch(app, "Unlock", "[\"abc\",\"pw\"]");
+    EXPECT_FALSE(DispatchText(app, "SetExpiringSoonDays", notWhole).ok()) << notWhole;
+  EXPECT_FALSE(DispatchText(app, "Unlock", "[\"id\"]").ok());
+  EXPECT_FALSE(DispatchText(app, "AddFiles", "[[1]]").ok());
+  EXPECT_FALSE(DispatchText(app, "Nope", "[]").ok());
+  auto gone = DispatchText(app, "Unlock", "[\"abc\",\"pw\"]");
   ASSERT_FALSE(gone.ok());
   EXPECT_EQ(gone.error().Message(), "This file is no longer loaded");
 }

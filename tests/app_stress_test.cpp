@@ -223,7 +223,7 @@ TEST(AppStress, OverlappingCommands) {
                                               {"RemoveFile", "[\"nope\"]"},
                                               {"Unlock", "[1, 2]"}};
             const auto& c = kCalls[pick(5)];
-            auto r = app::Dispatch(a, c[0], c[1]);
+            auto r = app::DispatchText(a, c[0], c[1]);
             if (r.ok()) {
               auto j = json::Value::Parse(*r);
               ASSERT_TRUE(j.ok() && j->IsObject());

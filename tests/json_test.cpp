@@ -119,6 +119,68 @@ TEST(JsonParse, ErrorNamesTheOffset) {
 
 // The Wycheproof vector files (up to a few MB) are the largest JSON this code
 // reads; every file must parse and hold as many tests as it announces.
+// Every string of a parsed tree, values and member names, short or long and
+// with escapes, in the order Parse builds them.
+void CollectStrings(const Value& v, std::vector<const std::string*>& out) {
+  if (v.IsString()) {
+    out.push_back(&v.AsString());
+  } else if (v.IsArray()) {
+    for (const Value& e : v.AsArray())
+      CollectStrings(e, out);
+  } else if (v.IsObject()) {
+    for (const Value::Member& m : v.AsObject()) {
+      out.push_back(&m.first);
+      CollectStrings(m.second, out);
+    }
+  }
+}
+
+// Passwords reach the bridge as parsed strings. Moving the tree, and growing
+// the arrays that hold its strings, must move no characters (a string in its
+// own short-string storage would leave a copy in the old place), and Wipe must
+// zero the one buffer each string has.
+TEST(JsonParse, StringsKeepOneBufferThatWipeClears) {
+  const std::string text =
+      R"(["pw", "", {"k": "a\u00e9\n", "a much longer password than fits inline": [1, "x"]}, )"
+      R"("\ud83d\ude00 tail"])";
+  auto parsed = Value::Parse(text);
+  ASSERT_TRUE(parsed.ok());
+  std::vector<const std::string*> strings;
+  CollectStrings(*parsed, strings);
+  ASSERT_EQ(strings.size(), 7u);
+  std::vector<std::pair<const char*, std::string>> buffers;
+  for (const std::string* s : strings) {
+    // Outside the string object itself: not in its short-string storage.
+    const char* self = reinterpret_cast<const char*>(s);
+    EXPECT_FALSE(s->data() >= self && s->data() < self + sizeof(std::string)) << *s;
+    buffers.emplace_back(s->data(), *s);
+  }
+
+  Value moved = std::move(parsed).value();
+  Value outer = Value::Array();
+  outer.Push(std::move(moved));
+  for (int i = 0; i < 100; ++i)
+    outer.AsArray().insert(outer.AsArray().begin(), Value(i));  // moves the tree each time
+  strings.clear();
+  CollectStrings(outer, strings);
+  ASSERT_EQ(strings.size(), buffers.size());
+  for (std::size_t i = 0; i < strings.size(); ++i) {
+    EXPECT_EQ(strings[i]->data(), buffers[i].first) << buffers[i].second;
+    EXPECT_EQ(*strings[i], buffers[i].second);
+  }
+
+  outer.Wipe();
+  for (const auto& [data, was] : buffers)
+    for (std::size_t i = 0; i < was.size(); ++i)
+      EXPECT_EQ(data[i], '\0') << was;
+  for (const std::string* s : strings)
+    EXPECT_TRUE(s->empty());
+  // The shape stays: 100 numbers, then the array of the text.
+  ASSERT_EQ(outer.AsArray().size(), 101u);
+  EXPECT_EQ(outer.AsArray()[100].AsArray().size(), 4u);
+  EXPECT_EQ(outer.AsArray()[0].AsInt(), 99);
+}
+
 TEST(JsonParse, ReadsEveryWycheproofFile) {
   const std::filesystem::path dir = testing::External("wycheproof/testvectors_v1");
   int files = 0;

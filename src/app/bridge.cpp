@@ -16,30 +16,13 @@ Result<std::string> Answer(Result<T> r) {
   return ToJson(*r);
 }
 
-// Wipes the JSON text and every string of the parsed arguments.
-struct ArgsWipe {
-  std::string& text;
-  json::Value& value;
-  ~ArgsWipe() {
-    SecureWipe(text);
-    if (value.IsArray())
-      for (json::Value& v : value.AsArray())
-        if (v.IsString()) SecureWipe(const_cast<std::string&>(v.AsString()));
-  }
-};
-
 }  // namespace
 
-Result<std::string> Dispatch(App& app, std::string_view method, std::string argsJson) {
-  json::Value args;
-  ArgsWipe wipe{argsJson, args};
-  if (!argsJson.empty()) {
-    auto parsed = json::Value::Parse(argsJson);
-    if (!parsed.ok()) return BadArguments(method);
-    args = std::move(parsed).value();
-  } else {
-    args = json::Value::Array();
-  }
+Result<std::string> Dispatch(App& app, std::string_view method, json::Value args) {
+  struct Wipe {
+    json::Value& v;
+    ~Wipe() { v.Wipe(); }
+  } wipe{args};
   if (!args.IsArray()) return BadArguments(method);
   const auto& a = args.AsArray();
   auto isString = [&](std::size_t i) { return i < a.size() && a[i].IsString(); };
@@ -70,6 +53,17 @@ Result<std::string> Dispatch(App& app, std::string_view method, std::string args
   for (const char* m : kMethods)
     if (method == m) return BadArguments(method);
   return Error("Unknown method " + std::string(method));
+}
+
+Result<std::string> DispatchText(App& app, std::string_view method, std::string argsJson) {
+  struct Wipe {
+    std::string& s;
+    ~Wipe() { SecureWipe(s); }
+  } wipe{argsJson};
+  if (argsJson.empty()) return Dispatch(app, method, json::Value::Array());
+  auto parsed = json::Value::Parse(argsJson);
+  if (!parsed.ok()) return BadArguments(method);
+  return Dispatch(app, method, std::move(parsed).value());
 }
 
 }  // namespace olvanta::app

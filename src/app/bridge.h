@@ -1,5 +1,5 @@
 // Calls from the page, by method name with JSON arguments, answered as JSON
-// text. Every shell binds App through this one function.
+// text. Every shell binds App through Dispatch.
 #pragma once
 
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "certs/base/result.h"
+#include "certs/json/json.h"
 
 namespace olvanta::app {
 
@@ -21,11 +22,18 @@ inline constexpr const char* kMethods[] = {"AddFiles",
                                            "State",
                                            "Unlock"};
 
-// Runs `method` of `app` with the JSON array `argsJson` as its arguments and
+// Runs `method` of `app` with the JSON array `args` as its arguments and
 // answers the compact JSON of the View or SaveResult, or the command's error
 // (whose message is all the page receives). Arguments of the wrong number or
-// type give an error naming the method. Password arguments are wiped after
-// the call.
-Result<std::string> Dispatch(App& app, std::string_view method, std::string argsJson);
+// type give an error naming the method. Every string of `args`, passwords
+// among them, is wiped before the call returns (json::Value::Wipe).
+Result<std::string> Dispatch(App& app, std::string_view method, json::Value args);
+// Text is no JSON array: a caller with JSON text uses DispatchText.
+Result<std::string> Dispatch(App&, std::string_view, const char*) = delete;
+Result<std::string> Dispatch(App&, std::string_view, std::string) = delete;
+
+// Dispatch with the arguments as JSON text ("" for none); text that is no
+// valid JSON gives the method's argument error. The text is wiped too.
+Result<std::string> DispatchText(App& app, std::string_view method, std::string argsJson);
 
 }  // namespace olvanta::app

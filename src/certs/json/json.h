@@ -54,6 +54,12 @@ class Value {
   // exponent that fit int64 are kept as integers (IsInt); every other
   // number ("1.5", "1e3", "-0", integers beyond int64) becomes a double.
   // Errors: "The JSON text is not valid: <reason> at byte <offset>".
+  //
+  // Every string of the tree (values and member names) is built in a heap
+  // buffer of its final size, never in the string object's own short-string
+  // storage: moving the tree, or growing the arrays and objects that hold
+  // it, moves no characters, so Wipe reaches the only copy of each. On
+  // failure the strings read so far are wiped before they are freed.
   static Result<Value> Parse(std::string_view text);
   static constexpr int kMaxDepth = 512;
 
@@ -79,6 +85,11 @@ class Value {
   const Members& AsObject() const;
   Elements& AsArray();
   Members& AsObject();
+
+  // Overwrites every string of the tree, values and member names, with zeros
+  // and empties it, in place; the tree keeps its shape. For a tree that
+  // carries passwords, before it is freed.
+  void Wipe();
 
   // The value of the first member named `key` of an object, or nullptr when
   // there is none or this value is not an object. Linear in the member count.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "certs/base/bytes.h"
 #include "certs/json/json.h"
 
 namespace olvanta::json {
@@ -19,9 +20,13 @@ class Parser {
   Result<Value> Run() {
     Value v;
     skipSpace();
-    if (!parseValue(v, 0)) return makeError();
+    if (!parseValue(v, 0)) {
+      v.Wipe();
+      return makeError();
+    }
     skipSpace();
     if (p_ != end_) {
+      v.Wipe();
       fail("unexpected text after the value");
       return makeError();
     }
@@ -64,8 +69,11 @@ class Parser {
         return parseArray(out, depth + 1);
       case '"': {
         std::string s;
-        if (!parseString(s)) return false;
-        out = Value(std::move(s));
+        if (!parseString(s)) {
+          SecureWipe(s);
+          return false;
+        }
+        out = Value(std::move(s));  // moves the heap buffer, not the characters
         return true;
       }
       case 't':
@@ -315,8 +323,17 @@ class Parser {
     return n;
   }
 
+  // Reads the string at p_ into the empty `out`, whose buffer is reserved
+  // first: at least as long as the string's text (no escape decodes to more
+  // bytes than it is written with), so it never grows and leaves no copy
+  // behind, and beyond the short-string storage, so moving it moves no
+  // characters.
   bool parseString(std::string& out) {
     ++p_;  // opening quote
+    const char* q = p_;
+    while (q != end_ && *q != '"')
+      q += (*q == '\\' && end_ - q > 1) ? 2 : 1;
+    out.reserve(std::max(static_cast<std::size_t>(q - p_), std::string().capacity() + 1));
     for (;;) {
       // Copy the run of plain characters in one go.
       const char* run = p_;

@@ -1,3 +1,4 @@
+#include "certs/base/bytes.h"
 #include "certs/json/json.h"
 
 namespace olvanta::json {
@@ -75,6 +76,20 @@ const Value::Members& Value::AsObject() const {
 Value::Members& Value::AsObject() {
   assert(IsObject());
   return std::get<Members>(v_);
+}
+
+void Value::Wipe() {
+  if (auto* s = std::get_if<std::string>(&v_)) {
+    SecureWipe(*s);
+  } else if (auto* elements = std::get_if<Elements>(&v_)) {
+    for (Value& e : *elements)
+      e.Wipe();
+  } else if (auto* members = std::get_if<Members>(&v_)) {
+    for (Member& m : *members) {
+      SecureWipe(m.first);
+      m.second.Wipe();
+    }
+  }
 }
 
 const Value* Value::Find(std::string_view key) const {

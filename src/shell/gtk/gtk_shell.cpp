@@ -232,31 +232,31 @@ void RunScript(WebKitWebView* view, const std::string& script) {
                                       nullptr);
 }
 
-// A call from the page: {"method": name, "args": [...]}. Runs on a thread of
-// its own; the answer goes back on the main thread.
+// A call from the page: {"method": name, "args": [...]}. The envelope is
+// parsed once here and its arguments go to Dispatch as they are; Dispatch
+// wipes them. Runs on a thread of its own; the answer goes back on the main
+// thread.
 gboolean OnCall(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                 gpointer data) {
   auto* desktop = static_cast<Desktop*>(data);
   std::string method;
-  std::string args;
+  json::Value args = json::Value::Array();
   {
     char* text = jsc_value_to_json(value, 0);
-    std::string envelope = text ? text : "";
+    Result<json::Value> parsed = json::Value::Parse(text ? std::string_view(text) : "");
     if (text) {
       SecureWipe(text, std::strlen(text));
       g_free(text);
     }
-    auto parsed = json::Value::Parse(envelope);
-    SecureWipe(envelope);
     if (parsed.ok() && parsed->IsObject()) {
       const json::Value* m = parsed->Find("method");
-      const json::Value* a = parsed->Find("args");
       if (m && m->IsString()) method = m->AsString();
-      args = a ? json::Serialize(*a, json::Style::kCompact) : "[]";
-      if (a && a->IsArray())
-        for (const json::Value& v : a->AsArray())
-          if (v.IsString()) SecureWipe(const_cast<std::string&>(v.AsString()));
+      // Moved, not copied: the strings keep their buffers (member names are
+      // unique in a parsed object).
+      for (json::Value::Member& member : parsed->AsObject())
+        if (member.first == "args") args = std::move(member.second);
     }
+    if (parsed.ok()) parsed->Wipe();
   }
   webkit_script_message_reply_ref(reply);
   g_object_ref(value);  // keeps the JavaScript context of the reply alive
