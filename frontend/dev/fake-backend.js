@@ -3,7 +3,9 @@
 // views in sample-views.json and keeps a log of every call.
 //
 // Query parameters of the page:
-//   start=empty|workspace  the View answered at first (default workspace)
+//   start=empty|workspace|big  the View answered at first (default workspace);
+//                          big: n certificates (n=N, default 10000), each
+//                          with a finding and a chain
 //   delay=MS               answer every call after MS milliseconds (default 0)
 //   bridge=injected|webkit|none
 //                          install window.olvanta (default), a WebKit message
@@ -121,10 +123,32 @@
     },
   };
 
+  // A workspace of `n` certificates made from the sample's first one, each
+  // with a finding and a chain of its own (?start=big&n=N).
+  function bigView(n) {
+    const v = copy(samples.workspace);
+    const [cert] = v.analysis.certificates;
+    const [finding] = v.analysis.findings;
+    const [chain] = v.analysis.chains;
+    const hex = (i) => i.toString(16).padStart(64, '0');
+    v.analysis.certificates = [];
+    v.analysis.findings = [];
+    v.analysis.chains = [];
+    for (let i = 0; i < n; i++) {
+      const id = hex(i + 1);
+      const name = `host-${i}.example.test`;
+      v.analysis.certificates.push({ ...cert, id, subjectName: name, daysRemaining: i });
+      v.analysis.findings.push({ ...finding, certificateId: id, title: `Finding ${i}: ${name}` });
+      v.analysis.chains.push({ ...chain, leafId: id, name, links: chain.links.map((l, j) => (j === 0 ? { ...l, certificateId: id, name } : l)) });
+    }
+    return v;
+  }
+
   async function call(method, args) {
     if (!samples) {
       samples = await loaded;
-      view = copy(start === 'empty' ? samples.empty : samples.workspace);
+      if (start === 'big') view = bigView(Number(params.get('n') || 10000));
+      else view = copy(start === 'empty' ? samples.empty : samples.workspace);
     }
     log.push({ method, args: copy(args) });
     if (delay > 0) await sleep(delay);

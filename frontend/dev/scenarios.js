@@ -295,6 +295,84 @@ const scenarios = {
     out.pillCount = document.querySelectorAll('.chain-links .pill, #findings .pill, #keys .pill').length;
   },
 
+  // A long workspace: only rows near the view exist, and every row can be
+  // reached by scrolling and by "Show certificate".
+  async windowed(out) {
+    const main = $('main');
+    const rows = () => ({
+      certs: document.querySelectorAll('#certificates > details').length,
+      findings: document.querySelectorAll('#findings > .finding').length,
+      chains: document.querySelectorAll('#chains > .chain').length,
+    });
+    // Headless runs under virtual time draw no frames, so no scroll events
+    // come by themselves: each step sends one and waits for the page.
+    const frames = async (n = 3) => {
+      for (let i = 0; i < n; i++) {
+        main.dispatchEvent(new Event('scroll'));
+        await sleep(70);
+      }
+    };
+    const certIds = () => Array.from(document.querySelectorAll('#certificates > details'), (d) => d.id);
+    await frames();
+    out.total = document.querySelectorAll('#certificates, #findings, #chains').length;
+    out.atTop = rows();
+    out.scrollHeight = main.scrollHeight;
+    // A finding's link, at the first finding, to the last certificate: the
+    // entry is drawn, opened, flashed and brought to the top of the view.
+    main.scrollTo({ top: $('findings').offsetTop, behavior: 'instant' });
+    await frames();
+    out.atFindings = rows();
+    const lastId = (Number(new URLSearchParams(location.search).get('n'))).toString(16).padStart(64, '0');
+    const fakeButton = document.querySelector('#findings button.link');
+    fakeButton.dataset.cert = lastId;
+    fakeButton.click();
+    await sleep(800);
+    await frames();
+    const entry = document.getElementById(`cert-${lastId}`);
+    out.shown = entry
+      ? {
+          open: entry.open,
+          flash: entry.classList.contains('flash'),
+          table: !!entry.querySelector('table'),
+          top: Math.round(entry.getBoundingClientRect().top - main.getBoundingClientRect().top),
+        }
+      : null;
+    out.afterShow = rows();
+    // Scrolling up one view at a time from the end: every entry passes by,
+    // in order, and the opened one stays open.
+    main.scrollTo({ top: main.scrollHeight, behavior: 'instant' });
+    await frames();
+    out.lastDrawn = certIds().slice(-1)[0];
+    const seen = new Set();
+    const listAbove = () => $('certificates').getBoundingClientRect().top >= main.getBoundingClientRect().top;
+    for (let y = main.scrollTop; ; y = main.scrollTop - main.clientHeight) {
+      main.scrollTo({ top: y, behavior: 'instant' });
+      await frames(1);
+      const view = main.getBoundingClientRect();
+      for (const d of document.querySelectorAll('#certificates > details')) {
+        const r = d.getBoundingClientRect();
+        if (r.bottom > view.top && r.top < view.bottom) seen.add(d.id);
+      }
+      if (listAbove()) break;
+    }
+    out.seen = seen.size;
+    out.leftDocument = document.getElementById(`cert-${lastId}`) === null;
+    main.scrollTo({ top: main.scrollHeight, behavior: 'instant' });
+    await frames();
+    out.reopened = !!document.getElementById(`cert-${lastId}`) && document.getElementById(`cert-${lastId}`).open;
+    // A new View collapses every entry and keeps the place (the focus on
+    // the select keeps the first unlock field from taking it).
+    $('soon').focus({ preventScroll: true });
+    window.olvantaRefresh();
+    await settle();
+    await frames();
+    out.afterRefresh = {
+      open: document.querySelectorAll('#certificates > details[open]').length,
+      drawn: certIds().includes(`cert-${lastId}`),
+      rows: rows(),
+    };
+  },
+
   async close(out) {
     const first = document.querySelector('#files .remove');
     first.click();

@@ -32,6 +32,7 @@ const RUNS = {
   close: 'start=workspace',
   style: 'start=workspace',
   webkit: 'start=workspace&bridge=webkit',
+  windowed: 'start=big&n=1000',
 };
 
 before(async () => {
@@ -261,4 +262,18 @@ test('every link button is 13 pixels and every pill at least 72 pixels wide', { 
   assert.deepEqual(r.linkSizes, ['13px'], 'finding links and chain link names alike');
   assert.ok(r.pillCount > 0);
   assert.deepEqual(r.pillMinWidths, ['72px'], 'the key pill of a chain included');
+});
+
+test('a long workspace draws only the rows near the view, and every row can be reached', { skip }, () => {
+  const r = result('windowed');
+  const drawn = (rows) => rows.certs + rows.findings + rows.chains;
+  for (const rows of [r.atTop, r.atFindings, r.afterShow, r.afterRefresh.rows]) assert.ok(drawn(rows) < 60, JSON.stringify(rows));
+  assert.ok(r.atFindings.findings > 0, 'the findings in view are drawn');
+  assert.ok(r.scrollHeight > 1000 * 200, 'the page is as long as the whole lists');
+  assert.deepEqual(r.shown, { open: true, flash: true, table: true, top: 8 }, '"Show certificate" on the last entry');
+  assert.equal(r.lastDrawn, `cert-${(1000).toString(16).padStart(64, '0')}`, 'scrolled to the end, the last entry is there');
+  assert.equal(r.seen, 1000, 'scrolling up a view at a time passes every entry');
+  assert.equal(r.leftDocument, true, 'an entry scrolled far away is not in the document');
+  assert.equal(r.reopened, true, 'and comes back open');
+  assert.deepEqual([r.afterRefresh.open, r.afterRefresh.drawn], [0, true], 'a new View collapses every entry and keeps the place');
 });

@@ -86,11 +86,15 @@ done
 shots=$build/e2e-screenshots
 rm -rf "$shots"
 mkdir -p "$shots"
-# At most about five minutes; the suite itself takes well under two.
+# At most about five minutes; the suite itself takes well under two. With
+# WORKSPACE (the folder of tests/testdata/generate.sh --workspace) the timings
+# of the workspace at its limits run too, in up to ten minutes more.
+limit=300
+[ -n "${WORKSPACE:-}" ] && limit=900
 : >"$work/suite.log"
 DRIVER_URL=http://127.0.0.1:$port DRIVER_PID=$driver BINARY=$binary FILES=$work/files OUT=$work/out \
   SHOTS=$shots DRAG_SOURCE=$work/drag_source SHIPPED=$build/src/shell/olvanta SPARE_PORT=$(free_port) \
-  timeout 300 node "$here/suite.mjs" >"$work/suite.log" 2>&1 &
+  timeout "$limit" node "$here/suite.mjs" >"$work/suite.log" 2>&1 &
 suite=$!
 started+=("$suite")
 tail -n +1 -f --pid=$suite "$work/suite.log"

@@ -745,38 +745,12 @@ async function speed() {
   await test('performance: 1,000 certificates from the answer to the drawn page', async () => {
     await withSession([], async (s) => {
       await waitReady(s);
-      // Notes when each answer arrives; the page parses and draws it right
-      // after. Two frames later that drawing is on screen ("drawn"); the
-      // long lists are complete when all their slices are in ("complete").
-      await s.exec(`
-        const h = window.webkit.messageHandlers.olvanta;
-        const post = h.postMessage.bind(h);
-        // Held, or the handler object may be collected and made anew
-        // without the wrapper.
-        window.__handler = h;
-        window.__drawn = [];
-        h.postMessage = (message) => post(message).then((answer) => {
-          const t0 = performance.now();
-          const entry = { method: message.method, size: answer.length };
-          requestAnimationFrame(() => requestAnimationFrame(() => {
-            entry.drawn = performance.now() - t0;
-            entry.drawnEntries = document.querySelectorAll('#certificates > details').length;
-            entry.scrollTop = document.getElementById('main').scrollTop;
-            const complete = () => {
-              if (document.querySelectorAll('#certificates > details').length === 1000 &&
-                  document.querySelectorAll('#chains > .chain').length === 999) {
-                entry.complete = performance.now() - t0;
-                window.__drawn.push(entry);
-              } else requestAnimationFrame(complete);
-            };
-            complete();
-          }));
-          return answer;
-        });
-        return true;`);
+      await watchAnswers(s);
       await s.exec('window.olvantaDrop(arguments[0]); return true;', [file('bundle-1000.pem')]);
       const first = await s.waitFor('return window.__drawn.find((d) => d.method === "AddFiles")', 'the 1,000 certificates', 60_000);
       await s.screenshot(path.join(SHOTS, 'thousand-certificates.png'));
+      // Only the rows near the view are in the document.
+      assert.ok(first.rows < 200, `${first.rows} rows drawn`);
       // Again through State, over the 1,000 already drawn.
       const redraws = [];
       for (let i = 0; i < 3; i++) {
@@ -787,21 +761,131 @@ async function speed() {
       const size = `${(first.size / 1e6).toFixed(1)} MB answer`;
       measures.push([`AddFiles answer with 1,000 certificates to drawn page (${size})`, first.drawn, 300]);
       measures.push(['State answer with 1,000 certificates to drawn page, over 1,000 drawn (median of 3)', median, 300]);
-      measures.push(['  ... until every list is complete', Math.max(first.complete, ...redraws.map((r) => r.complete)), null]);
-      // Scrolled down, a redraw draws everything at once and keeps the place.
-      const place = await s.exec(`const main = document.getElementById('main');
-        main.scrollTo({ top: main.scrollHeight, behavior: "instant" }); return main.scrollTop;`);
+      measures.push(['  ... of which JSON.parse (median of 3)', redraws.map((r) => r.parse).sort((a, b) => a - b)[1], null]);
+      // Scrolled to the end, a redraw keeps the place: the last entry stays.
+      const lastId = await s.exec(`const main = document.getElementById('main');
+        main.scrollTo({ top: main.scrollHeight, behavior: "instant" });
+        return new Promise((r) => setTimeout(() => r([...document.querySelectorAll('#certificates > details')].pop().id), 300));`);
+      assert.match(lastId, /^cert-[0-9a-f]{64}$/);
       await s.exec('window.__drawn = []; window.olvantaRefresh(); return true;');
       const deep = await s.waitFor('return window.__drawn.find((d) => d.method === "State")', 'the redraw scrolled down', 60_000);
-      assert.deepEqual([deep.drawnEntries, deep.scrollTop], [1000, place]);
-      measures.push(['  ... the same, scrolled to the end (drawn whole)', deep.drawn, null]);
-      // Opening an entry adds its table; the last one exists once complete.
-      const last = await s.exec('const e = [...document.querySelectorAll("#certificates > details")].pop(); return e.id;');
-      assert.match(last, /^cert-[0-9a-f]{64}$/);
+      assert.ok(deep.rows < 200, `${deep.rows} rows drawn`);
+      assert.equal(await s.exec('return document.getElementById(arguments[0]) !== null', lastId), true, 'the last entry is still drawn');
+      measures.push(['  ... the same, scrolled to the end', deep.drawn, null]);
+      // Opening an entry adds its table.
       const summaries = await s.findAll('#certificates > details > summary');
       await s.click(summaries[summaries.length - 1]);
-      const rows = await s.exec('return document.getElementById(arguments[0]).querySelectorAll("tr").length', last);
+      const rows = await s.exec('return document.getElementById(arguments[0]).querySelectorAll("tr").length', lastId);
       assert.ok(rows >= 10, `${rows} rows`);
+      measures.push(['scrolling the 1,000 entries: longest frame', await scrollFrames(s), 50]);
+    });
+  });
+  if (env.WORKSPACE) await workspaceTimings(env.WORKSPACE);
+}
+
+// Notes when each backend answer arrives and when its drawing is on screen
+// (two animation frames later): window.__drawn gets one entry per answer
+// with its size, the time the page's JSON.parse took and the rows drawn.
+async function watchAnswers(s) {
+  await s.exec(`
+    const h = window.webkit.messageHandlers.olvanta;
+    const post = h.postMessage.bind(h);
+    // Held, or the handler object may be collected and made anew without
+    // the wrapper.
+    window.__handler = h;
+    window.__drawn = [];
+    const parse = JSON.parse;
+    let parsed = 0;
+    JSON.parse = (text, ...rest) => {
+      const t = performance.now();
+      try { return parse(text, ...rest); } finally { parsed += performance.now() - t; }
+    };
+    h.postMessage = (message) => post(message).then((answer) => {
+      const t0 = performance.now();
+      parsed = 0;
+      const entry = { method: message.method, size: answer.length, sent: window.__sent || 0 };
+      requestAnimationFrame(() => requestAnimationFrame(() => {
+        entry.drawn = performance.now() - t0;
+        entry.parse = parsed;
+        entry.end = performance.now();
+        entry.rows = document.querySelectorAll('#certificates > details, #findings > .finding, #chains > .chain').length;
+        window.__drawn.push(entry);
+      }));
+      return answer;
+    });
+    return true;`);
+}
+
+// Scrolls the page down from the top by most of a view per frame, for at
+// most 100 frames or 10 seconds, and answers the longest frame in
+// milliseconds.
+async function scrollFrames(s) {
+  return s.execAsync(`
+    const done = arguments[arguments.length - 1];
+    const main = document.getElementById('main');
+    main.scrollTo({ top: 0, behavior: 'instant' });
+    let last = performance.now();
+    let longest = 0;
+    let steps = 0;
+    const start = performance.now();
+    const step = () => {
+      const now = performance.now();
+      longest = Math.max(longest, now - last);
+      last = now;
+      if (main.scrollTop + main.clientHeight >= main.scrollHeight - 1 || steps++ >= 100 || now - start > 10_000) {
+        return done(longest);
+      }
+      main.scrollBy({ top: main.clientHeight * 0.8, behavior: 'instant' });
+      requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);`);
+}
+
+// The peak resident memory of the web processes of the program, in bytes.
+function webProcessPeak(driverPid) {
+  let peak = 0;
+  const visit = (pid) => {
+    for (const child of childrenOf(pid)) {
+      try {
+        const status = readFileSync(`/proc/${child}/status`, 'utf8');
+        if (/^Name:\s*WebKitWebProces/m.test(status)) {
+          const kb = Number((/^VmHWM:\s*(\d+)/m.exec(status) || [0, 0])[1]);
+          peak = Math.max(peak, kb * 1024);
+        }
+      } catch {
+        // gone meanwhile
+      }
+      visit(child);
+    }
+  };
+  visit(driverPid);
+  return peak;
+}
+
+// The workspace at its limits (WORKSPACE: the folder of ws-00.pem ..
+// ws-31.pem that tests/testdata/generate.sh --workspace writes): 4 bundles
+// opened and drawn, a threshold click over them, then all 32.
+async function workspaceTimings(folder) {
+  const bundles = readdirSync(folder).filter((n) => /^ws-\d+\.pem$/.test(n)).sort().map((n) => path.join(folder, n));
+  await test('performance: the workspace at its limits', async () => {
+    await withSession([], async (s) => {
+      await waitReady(s);
+      await watchAnswers(s);
+      const open = async (paths, what, ms) => {
+        await s.exec('window.__drawn = []; window.__sent = performance.now(); window.olvantaDrop(arguments[0]); return true;', paths);
+        const d = await s.waitFor('return window.__drawn.find((d) => d.method === "AddFiles")', what, ms);
+        return { ...d, total: d.end - d.sent };
+      };
+      const four = await open(bundles.slice(0, 4), '4 bundles', 120_000);
+      measures.push([`4 bundles opened and drawn (${(four.size / 1e6).toFixed(0)} MB answer; parse ${Math.round(four.parse)} ms, answer to drawn ${Math.round(four.drawn)} ms)`, four.total, 5000]);
+      await s.exec('window.__drawn = []; window.__sent = performance.now(); const e = document.getElementById("soon"); e.value = "60"; e.dispatchEvent(new Event("change")); return true;');
+      const click = await s.waitFor('return window.__drawn.find((d) => d.method === "SetExpiringSoonDays")', 'the threshold click', 120_000);
+      measures.push(['threshold click over 4 bundles answered and drawn', click.end - click.sent, 1500]);
+      measures.push(['scrolling 4 bundles: longest frame', await scrollFrames(s), 50]);
+      const all = await open(bundles.slice(4), '32 bundles', 280_000);
+      measures.push([`32 bundles loaded and drawn (${(all.size / 1e6).toFixed(0)} MB answer; parse ${Math.round(all.parse)} ms)`, all.total, 60_000]);
+      measures.push(['scrolling 32 bundles: longest frame', await scrollFrames(s), 50]);
+      measures.push(['web process peak memory over the 32 bundles, MiB', webProcessPeak(Number(env.DRIVER_PID)) / 2 ** 20, 1536]);
     });
   });
 }

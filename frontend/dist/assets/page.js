@@ -2,6 +2,7 @@
 // user's actions. It holds no certificate logic of its own and keeps nothing
 // but the last View.
 import { createBridge } from './bridge.js';
+import { createWindowedList } from './list.js';
 import {
   certEntryHtml,
   certTableHtml,
@@ -11,7 +12,6 @@ import {
   findingHtml,
   findingsHtml,
   fragment,
-  itemsHtml,
   keysHtml,
   limitationsHtml,
   setMarkup,
@@ -36,17 +36,19 @@ import {
 
 const FLASH_MS = 1200;
 const COPIED_MS = 1200;
-// Long lists are drawn in slices: the first one with the rest of the page, the
-// others one per frame after it, so that a large workspace shows at once.
-const FIRST_SLICE = 24;
-const SLICE = 150;
+// Estimated heights of rows never drawn, in pixels (with the list's gap).
+const FINDING_HEIGHT = 72;
+const CHAIN_HEIGHT = 160;
+const CERT_HEIGHT = 70;
 
 export function startPage(win, doc) {
   const bridge = createBridge(win);
   const callBackend = (method, ...args) => bridge.call(method, ...args);
   const page = { view: null, busy: false, convertLeaf: '' };
   const timers = new WeakMap();
-  const slices = { pending: [], scheduled: false, certificates: new Map() };
+  // The certificates of the last View by id (their detail tables are drawn
+  // when an entry opens) and the ids of the entries opened since.
+  const certs = { byId: new Map(), index: new Map(), open: new Set() };
 
   setMarkup(doc.getElementById('app'), skeletonHtml());
   const $ = (id) => doc.getElementById(id);
@@ -89,58 +91,117 @@ export function startPage(win, doc) {
     render();
   }
 
-  // Draws the first slice of `items` into `element` now and queues the rest.
-  function drawList(element, items, build) {
-    setMarkup(element, itemsHtml(items.slice(0, FIRST_SLICE), build));
-    if (items.length > FIRST_SLICE) {
-      slices.pending.push({ element, items, build, next: FIRST_SLICE });
-      scheduleSlice();
-    }
-  }
-
-  function appendSlice(job, end) {
-    job.element.append(fragment(doc, itemsHtml(job.items.slice(job.next, end), job.build)));
-    job.next = end;
-  }
-
-  // One slice per frame, after that frame has been drawn.
-  function scheduleSlice() {
-    if (slices.scheduled) return;
-    slices.scheduled = true;
-    const next = () =>
-      win.setTimeout(() => {
-        slices.scheduled = false;
-        const job = slices.pending[0];
-        if (!job) return;
-        appendSlice(job, Math.min(job.next + SLICE, job.items.length));
-        if (job.next >= job.items.length) slices.pending.shift();
-        if (slices.pending.length > 0) scheduleSlice();
-      }, 0);
-    if (typeof win.requestAnimationFrame === 'function') win.requestAnimationFrame(next);
-    else next();
-  }
-
-  // Draws every queued slice now.
-  function finishSlices() {
-    for (const job of slices.pending) appendSlice(job, job.items.length);
-    slices.pending = [];
-  }
-
   // Adds the detail table to a certificate entry that does not have it yet.
   function fillCertificate(entry) {
-    const cert = slices.certificates.get(entry.id);
+    const cert = certs.byId.get(entry.id);
     if (!cert || entry.querySelector(':scope > table')) return;
     entry.append(fragment(doc, certTableHtml(cert)));
   }
 
+  // The three long lists, each drawn as a window over the scrolled area.
+  const scroller = $('main');
+  const lists = {
+    findings: createWindowedList(doc, $('findings'), {
+      build: findingHtml,
+      keyOf: (f) => `${f.severity} ${f.code} ${f.certificateId || ''} ${f.title}`,
+      estimate: FINDING_HEIGHT,
+    }),
+    chains: createWindowedList(doc, $('chains'), {
+      build: chainHtml,
+      keyOf: (c) => c.leafId,
+      estimate: CHAIN_HEIGHT,
+    }),
+    certificates: createWindowedList(doc, $('certificates'), {
+      build: certEntryHtml,
+      keyOf: (c) => c.id,
+      estimate: CERT_HEIGHT,
+      onRow(element) {
+        if (!certs.open.has(element.id)) return;
+        fillCertificate(element);
+        element.open = true;
+      },
+    }),
+  };
+  let placing = false;
+
+  // The first drawn row that shows in the scrolled area, and where it shows.
+  function anchorRow(view) {
+    for (const name of ['findings', 'chains', 'certificates']) {
+      const list = lists[name];
+      if (list.whole) continue;
+      const { first, last } = list.drawn();
+      for (let i = first; i < last; i++) {
+        const element = list.element(i);
+        const top = element ? element.getBoundingClientRect().top : 0;
+        if (element && top + element.offsetHeight > view.top) {
+          return { element, top, name, key: list.keyAt(i) };
+        }
+      }
+    }
+    return null;
+  }
+
+  // After a new View: the row of the same key is brought to where the
+  // anchor row was, so that a redraw keeps the place.
+  function restoreAnchor(anchor) {
+    if (!anchor) return;
+    const list = lists[anchor.name];
+    const index = list.indexOfKey(anchor.key);
+    if (index < 0) return;
+    const at = list.container.getBoundingClientRect().top + list.offsetOf(index);
+    const delta = at - anchor.top;
+    if (Math.abs(delta) >= 0.5) scroller.scrollBy({ top: delta, behavior: 'instant' });
+  }
+
+  // Draws the rows of each list that are near the visible part of the page.
+  // Rows drawn for the first time may differ from their estimated height; the
+  // scroll position then moves by the difference above the first visible row,
+  // so what the user sees stays where it is.
+  function placeLists() {
+    if (!page.view || $('loaded').hidden) return;
+    for (let round = 0; round < 4; round++) {
+      const view = scroller.getBoundingClientRect();
+      const anchor = anchorRow(view);
+      let changed = false;
+      for (const name of ['findings', 'chains', 'certificates']) {
+        const list = lists[name];
+        if (list.whole) continue;
+        const top = view.top - list.container.getBoundingClientRect().top;
+        if (list.place(top, top + scroller.clientHeight, scroller.clientHeight)) changed = true;
+      }
+      if (anchor && anchor.element.isConnected) {
+        const delta = anchor.element.getBoundingClientRect().top - anchor.top;
+        if (Math.abs(delta) >= 0.5) scroller.scrollBy({ top: delta, behavior: 'instant' });
+      }
+      if (!changed) break;
+    }
+  }
+
+  function schedulePlace() {
+    if (placing) return;
+    placing = true;
+    const run = () => {
+      placing = false;
+      placeLists();
+    };
+    // The next frame, or a timer where no frames are drawn (a hidden page).
+    let done = false;
+    const once = () => {
+      if (done) return;
+      done = true;
+      run();
+    };
+    if (typeof win.requestAnimationFrame === 'function') win.requestAnimationFrame(once);
+    win.setTimeout(once, 50);
+  }
+
+  for (const list of Object.values(lists)) list.observeResize(schedulePlace);
+  scroller.addEventListener('scroll', schedulePlace, { passive: true });
+
   function render() {
     const view = page.view;
     if (!view) return;
-    slices.pending = [];
-    // Scrolled away from the top, the page is drawn whole at once, so that
-    // the scroll position keeps showing the same part of the page.
-    const main = $('main');
-    const whole = main.scrollTop > main.clientHeight;
+    const anchor = $('loaded').hidden ? null : anchorRow(scroller.getBoundingClientRect());
     const files = list(view.files);
     const loaded = files.length > 0;
     $('empty').hidden = loaded;
@@ -171,22 +232,33 @@ export function startPage(win, doc) {
 
     const findings = list(analysis.findings);
     $('finding-count').textContent = plural(findings.length, 'finding');
-    if (findings.length === 0) setMarkup($('findings'), findingsHtml(findings));
-    else drawList($('findings'), findings, findingHtml);
+    if (findings.length === 0) {
+      lists.findings.setItems([], false);
+      setMarkup($('findings'), findingsHtml(findings));
+    } else lists.findings.setItems(findings);
 
     const chains = list(analysis.chains);
-    if (chains.length === 0) setMarkup($('chains'), chainsHtml(chains));
-    else drawList($('chains'), chains, chainHtml);
+    if (chains.length === 0) {
+      lists.chains.setItems([], false);
+      setMarkup($('chains'), chainsHtml(chains));
+    } else lists.chains.setItems(chains);
 
     const certificates = list(analysis.certificates);
     $('cert-count').textContent = plural(certificates.length, 'certificate');
-    slices.certificates = new Map(certificates.map((cert) => [`cert-${cert.id}`, cert]));
-    drawList($('certificates'), certificates, certEntryHtml);
-    if (whole) finishSlices();
+    certs.byId = new Map();
+    certs.index = new Map();
+    certificates.forEach((cert, i) => {
+      certs.byId.set(`cert-${cert.id}`, cert);
+      certs.index.set(`cert-${cert.id}`, i);
+    });
+    certs.open = new Set();
+    lists.certificates.setItems(certificates);
 
     const keys = list(analysis.keys);
     $('keys-panel').hidden = keys.length === 0;
     setMarkup($('keys'), keysHtml(keys, certificates));
+    restoreAnchor(anchor);
+    placeLists();
   }
 
   // --- convert dialog
@@ -308,11 +380,24 @@ export function startPage(win, doc) {
   }
 
   function showCertificate(id) {
-    finishSlices();
-    const entry = doc.getElementById(`cert-${id}`);
+    const key = `cert-${id}`;
+    const index = certs.index.get(key);
+    if (index === undefined) return;
+    const certificates = lists.certificates;
+    if (!certificates.element(index)) {
+      // Far away: jump to half a view before the entry, so that the smooth
+      // scroll below covers a short way over rows that are drawn.
+      const base = scroller.scrollTop - scroller.getBoundingClientRect().top;
+      const at = certificates.container.getBoundingClientRect().top + base + certificates.offsetOf(index);
+      scroller.scrollTo({ top: Math.max(0, at - scroller.clientHeight / 2), behavior: 'instant' });
+      placeLists();
+    }
+    const entry = certificates.element(index);
     if (!entry) return;
     fillCertificate(entry);
     entry.open = true;
+    certs.open.add(key);
+    placeLists();
     entry.scrollIntoView({ behavior: reducedMotion() ? 'auto' : 'smooth', block: 'start' });
     entry.classList.add('flash');
     later(entry, FLASH_MS, () => entry.classList.remove('flash'));
@@ -398,9 +483,12 @@ export function startPage(win, doc) {
   doc.addEventListener(
     'toggle',
     (event) => {
-      if (event.target instanceof Element && event.target.matches('details.cert') && event.target.open) {
-        fillCertificate(event.target);
-      }
+      const entry = event.target;
+      if (!(entry instanceof Element) || !entry.matches('details.cert')) return;
+      if (entry.open) {
+        fillCertificate(entry);
+        certs.open.add(entry.id);
+      } else certs.open.delete(entry.id);
     },
     true,
   );
