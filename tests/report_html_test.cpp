@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -393,7 +394,7 @@ TEST(ReportHtml, SectionsInOrder) {
   ASSERT_EQ(links.size(), 2u);
   EXPECT_EQ(chains[0]->ByTag("ol").size(), 1u);
   EXPECT_EQ(links[1]->Text(), "Old CA · Root CA · expired");
-  EXPECT_EQ(links[1]->Elements().at(0)->Class(), "muted");
+  EXPECT_EQ(links[1]->ByTag("span").at(0)->Class(), "muted");
   EXPECT_EQ(chains[0]->Elements().back()->Text(), "Chain of " + kHostileText);
 
   // Certificates: the rows in order, optional ones only when present.
@@ -574,7 +575,82 @@ TEST(ReportHtml, NoKeyMaterialInEitherReport) {
       EXPECT_EQ(report->find(colon), std::string::npos);
     }
   }
-  EXPECT_NE(html->find("matches rsa.example.test"), std::string::npos);
+  EXPECT_NE(html->find("matches <bdi>rsa.example.test</bdi>"), std::string::npos);
+}
+
+// HTML admits no control character but white space: the others are shown
+// as visible symbols, C1 controls and invalid bytes as U+FFFD.
+TEST(EscapeHtml, ControlCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\x1b]52;c;aGk=\x07"
+       "b",
+       "a\xE2\x90\x9B]52;c;aGk=\xE2\x90\x87"
+       "b"},  // OSC 52
+      {"\x01\x1f", "\xE2\x90\x81\xE2\x90\x9F"},
+      {"\x7f", "\xE2\x90\xA1"},
+      {"\xC2\x9B"
+       "2J",
+       "\xEF\xBF\xBD"
+       "2J"},                    // C1 CSI
+      {"\xC2\xA0", "\xC2\xA0"},  // no-break space is text
+      {"t\tl\nf\fr\r", "t\tl\nf\fr\r"},
+  };
+  for (const auto& [in, out] : cases)
+    EXPECT_EQ(EscapeHtml(in), out) << ::testing::PrintToString(in);
+}
+
+// Every inserted name is isolated: a right-to-left override in one cannot
+// reorder the text after it. File names may wrap before their dots.
+TEST(ReportHtml, NamesAreIsolatedAndFileNamesWrapAtDots) {
+  REQUIRE_PYTHON();
+  const std::string rlo = "\xE2\x80\xAE";
+  Analysis a = Hostile();
+  a.files[0].name = "invoice" + rlo + "gpj.pem";
+  a.certificates[0].subjectName = "evil" + rlo + "moc.example";
+  a.chains[0].name = a.certificates[0].subjectName;
+  a.chains[0].links[0].name = a.certificates[0].subjectName;
+  a.keys[1].source = "k" + rlo + "yek.key";
+  const std::string html = Render(a);
+  // Every occurrence of the override stands inside a <bdi> opened after the
+  // last </bdi> before it and closed before any other markup.
+  for (std::size_t at = html.find(rlo); at != std::string::npos; at = html.find(rlo, at + 1)) {
+    const std::size_t open = html.rfind("<bdi>", at), close = html.find("</bdi>", at);
+    ASSERT_NE(open, std::string::npos) << at;
+    ASSERT_NE(close, std::string::npos) << at;
+    const std::size_t closedBefore = html.rfind("</bdi>", at);
+    EXPECT_TRUE(closedBefore == std::string::npos || closedBefore < open) << at;
+    const std::string inside = html.substr(open + 5, close - open - 5);
+    EXPECT_EQ(inside.find("</"), std::string::npos) << inside;
+  }
+  EXPECT_NE(html.find("<th><bdi>invoice" + rlo + "gpj<wbr>.pem</bdi></th>"), std::string::npos);
+  EXPECT_NE(html.find("<table class=\"files\">"), std::string::npos);
+  EXPECT_NE(html.find(".files th{width:45%;overflow-wrap:break-word}"), std::string::npos);
+  // The text a reader sees is unchanged.
+  const Document d = Parsed(html);
+  const Node* main = MainOf(d);
+  ASSERT_NE(main, nullptr);
+  const auto sections = Sections(*main);
+  ASSERT_FALSE(sections.empty());
+  EXPECT_EQ(sections[0].second.at(0)->ByTag("th").at(0)->Text(), a.files[0].name);
+  EXPECT_EQ(main->ByTag("h3").at(0)->Text(), a.chains[0].name);
+}
+
+// The streamed report is the same document, handed on in bounded pieces.
+TEST(ReportHtml, StreamedInPiecesIsTheSameDocument) {
+  Analysis a = Hostile();
+  for (int i = 0; i < 400; ++i)
+    a.certificates.push_back(a.certificates[i % 2]);
+  const std::string whole = Render(a);
+  std::string streamed;
+  std::size_t pieces = 0, largest = 0;
+  ASSERT_TRUE(StreamReportHTML(a, [&](std::string_view p) {
+                streamed.append(p);
+                ++pieces;
+                largest = std::max(largest, p.size());
+              }).ok());
+  EXPECT_EQ(streamed, whole);
+  EXPECT_GT(pieces, 2u);
+  EXPECT_LT(largest, 80u * 1024);
 }
 
 }  // namespace

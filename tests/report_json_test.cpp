@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "analysis_fixtures.h"
 
 namespace olvanta::certs {
@@ -235,6 +237,31 @@ TEST(ReportJSON, TimesOutsideRfc3339Fail) {
   EXPECT_TRUE(ReportJSON(a).ok());
   a.generatedAt = At(-1, 12, 31);
   EXPECT_FALSE(ReportJSON(a).ok());
+}
+
+// Streamed, the report is the same bytes in bounded pieces; a report that
+// cannot be written hands on nothing at all.
+TEST(ReportJSON, StreamedInPiecesIsTheSameText) {
+  Analysis a = sample();
+  for (int i = 0; i < 2000; ++i)
+    a.certificates.push_back(a.certificates[0]);
+  auto whole = ReportJSON(a);
+  ASSERT_TRUE(whole.ok());
+  std::string streamed;
+  std::size_t pieces = 0, largest = 0;
+  ASSERT_TRUE(StreamReportJSON(a, [&](std::string_view p) {
+                streamed.append(p);
+                ++pieces;
+                largest = std::max(largest, p.size());
+              }).ok());
+  EXPECT_EQ(streamed, *whole);
+  EXPECT_GT(pieces, 2u);
+  EXPECT_LT(largest, 80u * 1024);
+
+  a.certificates.back().notAfter = At(10000, 1, 1);
+  std::size_t handed = 0;
+  EXPECT_FALSE(StreamReportJSON(a, [&](std::string_view p) { handed += p.size(); }).ok());
+  EXPECT_EQ(handed, 0u);
 }
 
 TEST(WriteAnalysis, CompactInsideAnotherObject) {

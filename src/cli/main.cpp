@@ -1,13 +1,13 @@
 // olvanta-cli: the same App as the window, for scripts, CI and headless use.
-// The save dialog is answered by --out; every check, limit and message is the
-// window's own.
+// The save dialog is answered by --out; every check and message is the
+// window's own. Everything printed passes through TerminalSafe.
 #include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -18,6 +18,10 @@
 #include "certs/base/bytes.h"
 #include "certs/report/report_html.h"
 #include "certs/report/report_json.h"
+#include "cli/intake.h"
+#include "cli/output.h"
+#include "cli/terminal.h"
+#include "cli/text_report.h"
 
 namespace {
 
@@ -25,40 +29,62 @@ using olvanta::Error;
 using olvanta::Instant;
 using olvanta::Result;
 using olvanta::app::App;
+using olvanta::cli::TerminalSafe;
 
 constexpr int kExitOk = 0;
 constexpr int kExitWarning = 1;
 constexpr int kExitError = 2;
 constexpr int kExitUsage = 64;
+constexpr int kExitNoInput = 66;
 constexpr int kExitCannotWrite = 74;
 
 constexpr const char* kUsage =
-    "usage: olvanta-cli report  [--format json|html] [--at TIME] [--expiring-soon-days N]\n"
-    "                           [--password-file FILE] [--out PATH] FILE...\n"
+    "usage: olvanta-cli report  [--format json|html|text] [--color auto|always|never]\n"
+    "                           [--at TIME] [--expiring-soon-days N] [--recursive]\n"
+    "                           [--max-files N] [--password-file FILE] [--out PATH] FILE...\n"
     "       olvanta-cli convert --to TARGET [--cert ID] [--password-file FILE]\n"
-    "                           [--new-password-file FILE] --out PATH FILE...\n"
+    "                           [--new-password-file FILE] [--recursive] [--max-files N]\n"
+    "                           --out PATH FILE...\n"
     "       olvanta-cli --help | --version\n"
     "\n"
-    "report   analyse the files and write the JSON (default) or HTML report to standard\n"
-    "         output, or to a new file with --out. Exit status 0 for a verdict of ok or\n"
-    "         info, 1 for warning, 2 for error.\n"
+    "report   analyse the files and write the JSON (default), HTML or text report to\n"
+    "         standard output, or the JSON or HTML report to a new file with --out.\n"
     "convert  save a converted copy of one certificate: TARGET is pem-chain, der, p7b, pfx,\n"
-    "         pem-chain-key or key-pem. --cert takes a certificate identifier or an\n"
-    "         unambiguous prefix of at least 8 hex digits; without it, the leaf of the only\n"
-    "         chain. Exit status 0 on success, 2 on failure.\n"
+    "         pem-chain-key, key-pem or pfx-compat. --cert takes a certificate identifier\n"
+    "         or an unambiguous prefix of at least 8 hex digits; without it, the leaf of\n"
+    "         the only chain.\n"
     "\n"
+    "FILE is a certificate or key file (.cer .crt .pem .der .pfx .p12 .p7b .p7c .key) or a\n"
+    "folder: the files with those extensions directly inside it, sorted by name.\n"
+    "--recursive               also the files in the folders' subfolders (symbolic links\n"
+    "                          to folders are not followed)\n"
+    "--max-files N             take in at most N files (default: no limit; each file at most\n"
+    "                          8 MiB)\n"
+    "--format text             a summary for reading; --color auto (the default) colours it\n"
+    "                          when standard output is a terminal and NO_COLOR is not set\n"
     "--password-file FILE      first line unlocks every PKCS#12 file waiting for a password\n"
     "                          (- for standard input); on a terminal, asked for without echo\n"
     "--new-password-file FILE  first line is the password of the new PFX file\n"
     "--at TIME                 evaluate at this RFC 3339 instant instead of now\n"
     "--expiring-soon-days N    threshold for expiring-soon warnings (1 to 365, default 30)\n"
-    "--max-files N             take in at most N files (default: no limit; each file at most\n"
-    "                          8 MiB)\n"
-    "Exit status 64 for a usage error, 74 when the output cannot be written.\n";
+    "\n"
+    "Exit status:\n"
+    "   0  report: verdict ok or info; convert: the copy was saved\n"
+    "   1  report: verdict warning\n"
+    "   2  report: verdict error; convert: nothing was saved\n"
+    "  64  usage error\n"
+    "  66  a named file or folder entry was not taken in (\"Skipped:\"); the report is\n"
+    "      still written, convert writes nothing\n"
+    "  74  the output cannot be written\n"
+    "A higher status wins: 74 over 66, 66 over the verdict.\n";
+
+enum class Colour { kAuto, kAlways, kNever };
 
 struct Options {
   std::string command;
   std::string format = "json";
+  Colour colour = Colour::kAuto;
+  bool recursive = false;
   std::optional<Instant> at;
   std::optional<int64_t> soonDays;
   std::optional<std::string> passwordFile;
@@ -70,8 +96,13 @@ struct Options {
   std::vector<std::string> files;
 };
 
+// One line to standard error, made safe for a terminal.
+void Say(const std::string& line) {
+  std::cerr << TerminalSafe(line) << "\n";
+}
+
 int Usage(const std::string& message) {
-  std::cerr << "olvanta-cli: " << message << "\n" << kUsage;
+  std::cerr << "olvanta-cli: " << TerminalSafe(message) << "\n" << kUsage;
   return kExitUsage;
 }
 
@@ -107,41 +138,10 @@ struct Secret {
   ~Secret() { olvanta::SecureWipe(text); }
 };
 
-// Longest password line read.
-constexpr std::size_t kMaxPasswordLine = 64 * 1024;
-
-// Reads one line from `fd` into `out`, without its line end (LF or CR LF).
-// Byte by byte, so that no stream buffer keeps a copy of it and nothing past
-// the line is consumed; `out` grows by copying into a new buffer and wiping
-// the old one.
-bool ReadSecretLine(int fd, Secret& out) {
-  olvanta::SecureWipe(out.text);
-  out.text.reserve(128);
-  char c = 0;
-  while (true) {
-    const ssize_t n = ::read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0 || c == '\n') break;
-    if (out.text.size() >= kMaxPasswordLine) return false;
-    if (out.text.size() == out.text.capacity()) {
-      std::string bigger;
-      bigger.reserve(out.text.capacity() * 2);
-      bigger.append(out.text);
-      out.text.swap(bigger);
-      olvanta::SecureWipe(bigger);
-    }
-    out.text.push_back(c);
-  }
-  c = 0;
-  if (!out.text.empty() && out.text.back() == '\r') out.text.pop_back();
-  return true;
-}
-
 // The first line of `file` ("-" for standard input) into `out`.
 olvanta::Status ReadFirstLine(const std::string& file, Secret& out) {
   if (file == "-") {
-    if (!ReadSecretLine(STDIN_FILENO, out))
+    if (!olvanta::cli::ReadSecretLine(STDIN_FILENO, out.text))
       return Error("cannot read a password from standard input");
     return olvanta::Ok();
   }
@@ -149,30 +149,15 @@ olvanta::Status ReadFirstLine(const std::string& file, Secret& out) {
   do {
     fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  const bool ok = fd >= 0 && ReadSecretLine(fd, out);
+  const bool ok = fd >= 0 && olvanta::cli::ReadSecretLine(fd, out.text);
   if (fd >= 0) ::close(fd);
   if (!ok) return Error("cannot read the password file " + file);
   return olvanta::Ok();
 }
 
-// Asks on the terminal without echo.
-void Prompt(const std::string& question, Secret& out) {
-  std::cerr << question << std::flush;
-  termios old{};
-  bool restore = tcgetattr(STDIN_FILENO, &old) == 0;
-  if (restore) {
-    termios quiet = old;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-  }
-  if (!ReadSecretLine(STDIN_FILENO, out)) olvanta::SecureWipe(out.text);
-  if (restore) tcsetattr(STDIN_FILENO, TCSANOW, &old);
-  std::cerr << "\n";
-}
-
-int VerdictStatus(const std::string& verdict) {
-  if (verdict == "error") return kExitError;
-  if (verdict == "warning") return kExitWarning;
+int VerdictStatus(olvanta::certs::Severity verdict) {
+  if (verdict == olvanta::certs::Severity::kError) return kExitError;
+  if (verdict == olvanta::certs::Severity::kWarning) return kExitWarning;
   return kExitOk;
 }
 
@@ -185,59 +170,79 @@ void UnlockWaiting(App& app, const Options& opt, olvanta::app::View& v) {
   if (opt.passwordFile) {
     auto read = ReadFirstLine(*opt.passwordFile, shared);
     if (!read.ok()) {
-      std::cerr << "olvanta-cli: " << read.error().Message() << "\n";
+      Say("olvanta-cli: " + read.error().Message());
       return;
     }
   } else if (!isatty(STDIN_FILENO)) {
     return;
   }
-  const std::vector<olvanta::app::FileView> files = v.files;
+  std::vector<std::pair<std::string, std::string>> waiting;  // id, name
+  for (const auto& f : v.files)
+    if (f.state == olvanta::certs::FileState::kPassword) waiting.emplace_back(f.id, f.name);
   bool stale = false;  // a failed unlock answers no state but may change it
-  for (const auto& f : files) {
-    if (f.state != olvanta::certs::FileState::kPassword) continue;
+  for (const auto& [id, name] : waiting) {
     Secret asked;
-    if (!opt.passwordFile) Prompt("Password for " + f.name + ": ", asked);
-    auto r = app.Unlock(f.id, opt.passwordFile ? shared.text : asked.text);
+    if (!opt.passwordFile)
+      olvanta::cli::PromptSecret(TerminalSafe("Password for " + name + ": "), asked.text);
+    auto r = app.Unlock(id, opt.passwordFile ? shared.text : asked.text);
     if (r.ok()) {
       v = std::move(r).value();
       stale = false;
     } else {
-      std::cerr << f.name << ": " << r.error().Message() << "\n";
+      Say(name + ": " + r.error().Message());
       stale = true;
     }
   }
   if (stale) v = app.State();
 }
 
-int Report(App& app, OutHost& ctx, const Options& opt, const olvanta::app::View& v) {
-  if (opt.out) {
-    auto r = app.ExportReport(opt.format);
-    if (!r.ok()) {
-      std::cerr << "olvanta-cli: " << r.error().Message() << "\n";
-      return ctx.asked() ? kExitCannotWrite : kExitError;
-    }
-    std::cerr << "Saved " << r->filename << "\n";
-  } else {
-    auto text = opt.format == "html" ? olvanta::certs::ReportHTML(v.analysis)
-                                     : olvanta::certs::ReportJSON(v.analysis);
-    if (!text.ok()) {
-      std::cerr << "olvanta-cli: " << text.error().Message() << "\n";
-      return kExitError;
-    }
-    // A short write (a full disk, a closed pipe) leaves the report cut off:
-    // it must not pass for a report, whatever the verdict.
-    errno = 0;
-    const bool written = std::fwrite(text->data(), 1, text->size(), stdout) == text->size();
-    if (!written || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      std::cerr << "olvanta-cli: cannot write the report to standard output"
-                << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
-      return kExitCannotWrite;
-    }
-  }
-  return VerdictStatus(std::string(v.analysis.verdict.Text()));
+bool UseColour(const Options& opt) {
+  if (opt.colour != Colour::kAuto) return opt.colour == Colour::kAlways;
+  const char* noColour = std::getenv("NO_COLOR");
+  return isatty(STDOUT_FILENO) && (noColour == nullptr || *noColour == '\0');
 }
 
-int ConvertCommand(App& app, OutHost& ctx, const Options& opt, const olvanta::app::View& v) {
+// Writes the report of `v` and answers the exit status before the intake's.
+// `v` is given up: with --out, App builds the report's analysis afresh, and
+// the one in hand is released first.
+int Report(App& app, OutHost& host, const Options& opt, olvanta::app::View v) {
+  const olvanta::certs::Severity verdict = v.analysis.verdict;
+  if (opt.out) {
+    v = olvanta::app::View{};
+    auto r = app.ExportReport(opt.format);
+    if (!r.ok()) {
+      Say("olvanta-cli: " + r.error().Message());
+      return host.asked() ? kExitCannotWrite : kExitError;
+    }
+    Say("Saved " + r->filename);
+    return VerdictStatus(verdict);
+  }
+  // Streamed: the report is written as it is made, never held whole.
+  olvanta::cli::StreamOut out(stdout);
+  auto write = [&out](std::string_view piece) { out.write(piece); };
+  olvanta::Status made = olvanta::Ok();
+  if (opt.format == "html") {
+    made = olvanta::certs::StreamReportHTML(v.analysis, write);
+  } else if (opt.format == "text") {
+    olvanta::cli::WriteTextReport(v.analysis, UseColour(opt), write);
+  } else {
+    made = olvanta::certs::StreamReportJSON(v.analysis, write);
+  }
+  if (!made.ok()) {
+    Say("olvanta-cli: " + made.error().Message());
+    return kExitError;
+  }
+  // A short write (a full disk, a closed pipe) leaves the report cut off:
+  // it must not pass for a report, whatever the verdict.
+  if (!out.finish()) {
+    Say("olvanta-cli: cannot write the report to standard output" +
+        (out.errnoValue() ? std::string(": ") + std::strerror(out.errnoValue()) : std::string()));
+    return kExitCannotWrite;
+  }
+  return VerdictStatus(verdict);
+}
+
+int ConvertCommand(App& app, OutHost& host, const Options& opt, const olvanta::app::View& v) {
   const auto& analysis = v.analysis;
   std::string id;
   if (opt.cert) {
@@ -250,44 +255,44 @@ int ConvertCommand(App& app, OutHost& ctx, const Options& opt, const olvanta::ap
     for (const auto& c : analysis.certificates)
       if (c.id.compare(0, want.size(), want) == 0) matches.push_back(c.id);
     if (matches.empty()) {
-      std::cerr << "olvanta-cli: no loaded certificate has the identifier " << *opt.cert << "\n";
+      Say("olvanta-cli: no loaded certificate has the identifier " + *opt.cert);
       return kExitError;
     }
     if (matches.size() > 1) {
-      std::cerr << "olvanta-cli: the identifier " << *opt.cert << " names several certificates:\n";
+      Say("olvanta-cli: the identifier " + *opt.cert + " names several certificates:");
       for (const auto& m : matches)
-        std::cerr << "  " << m << "\n";
+        Say("  " + m);
       return kExitError;
     }
     id = matches.front();
   } else {
     if (analysis.chains.size() != 1) {
-      std::cerr << "olvanta-cli: "
-                << (analysis.chains.empty() ? "no certificate is loaded"
-                                            : "several chains are loaded; choose one with --cert:")
-                << "\n";
+      Say(std::string("olvanta-cli: ") +
+          (analysis.chains.empty() ? "no certificate is loaded"
+                                   : "several chains are loaded; choose one with --cert:"));
       for (const auto& chain : analysis.chains)
-        std::cerr << "  " << chain.leafId << "  " << chain.name << "\n";
+        Say("  " + chain.leafId + "  " + chain.name);
       return kExitError;
     }
     id = analysis.chains.front().leafId;
   }
+  const bool pfx = *opt.target == "pfx" || *opt.target == "pfx-compat";
   Secret password;
   if (opt.newPasswordFile) {
     auto read = ReadFirstLine(*opt.newPasswordFile, password);
     if (!read.ok()) {
-      std::cerr << "olvanta-cli: " << read.error().Message() << "\n";
+      Say("olvanta-cli: " + read.error().Message());
       return kExitUsage;
     }
-  } else if (*opt.target == "pfx" && isatty(STDIN_FILENO)) {
-    Prompt("New PFX password: ", password);
+  } else if (pfx && isatty(STDIN_FILENO)) {
+    olvanta::cli::PromptSecret("New PFX password: ", password.text);
   }
   auto r = app.Convert(id, *opt.target, password.text);
   if (!r.ok()) {
-    std::cerr << "olvanta-cli: " << r.error().Message() << "\n";
-    return ctx.asked() ? kExitCannotWrite : kExitError;
+    Say("olvanta-cli: " + r.error().Message());
+    return host.asked() ? kExitCannotWrite : kExitError;
   }
-  std::cerr << "Saved " << r->filename << "\n";
+  Say("Saved " + r->filename);
   return kExitOk;
 }
 
@@ -329,8 +334,21 @@ int main(int argc, char** argv) {
     };
     std::string v;
     if (a == "--format" && value(v) && opt.command == "report") {
-      if (v != "json" && v != "html") return Usage("--format takes json or html");
+      if (v != "json" && v != "html" && v != "text")
+        return Usage("--format takes json, html or text");
       opt.format = v;
+    } else if (a == "--color" && value(v) && opt.command == "report") {
+      if (v == "auto") {
+        opt.colour = Colour::kAuto;
+      } else if (v == "always") {
+        opt.colour = Colour::kAlways;
+      } else if (v == "never") {
+        opt.colour = Colour::kNever;
+      } else {
+        return Usage("--color takes auto, always or never");
+      }
+    } else if (a == "--recursive" || a == "-r") {
+      opt.recursive = true;
     } else if (a == "--at" && value(v)) {
       opt.at = Instant::ParseRfc3339(v);
       if (!opt.at) return Usage("--at takes an RFC 3339 time such as 2025-03-07T09:05:00Z");
@@ -366,6 +384,8 @@ int main(int argc, char** argv) {
   if (opt.files.empty()) return Usage("no files given");
   if (opt.command == "convert" && (!opt.target || !opt.out))
     return Usage("convert needs --to and --out");
+  if (opt.format == "text" && opt.out)
+    return Usage("--format text writes to standard output only (use json or html with --out)");
   if (opt.passwordFile && opt.newPasswordFile && *opt.passwordFile == "-" &&
       *opt.newPasswordFile == "-")
     return Usage("only one password can come from standard input");
@@ -376,17 +396,29 @@ int main(int argc, char** argv) {
     clock = [at] { return at; };
   }
   App app(clock, {}, opt.maxFiles);
-  OutHost ctx(opt.out);
-  app.startup(&ctx, {});
+  OutHost host(opt.out);
+  app.startup(&host, {});
   if (opt.soonDays) app.SetExpiringSoonDays(*opt.soonDays);
-  auto added = app.AddFiles(opt.files);
+
+  olvanta::cli::Inputs inputs = olvanta::cli::ExpandInputs(opt.files, opt.recursive);
+  auto added = app.AddFiles(inputs.paths);
   if (!added.ok()) {
-    std::cerr << "olvanta-cli: " << added.error().Message() << "\n";
+    Say("olvanta-cli: " + added.error().Message());
     return kExitError;
   }
-  for (const std::string& r : added->rejected)
-    std::cerr << "Skipped: " << r << "\n";
+  std::vector<std::string> skipped = std::move(inputs.skipped);
+  skipped.insert(skipped.end(), added->rejected.begin(), added->rejected.end());
+  for (const std::string& r : skipped)
+    Say("Skipped: " + r);
+  if (opt.command == "convert" && !skipped.empty()) {
+    Say("olvanta-cli: nothing was written: " + std::to_string(skipped.size()) +
+        (skipped.size() == 1 ? " input was" : " inputs were") + " not taken in");
+    return kExitNoInput;
+  }
   olvanta::app::View v = std::move(added).value();
   UnlockWaiting(app, opt, v);
-  return opt.command == "report" ? Report(app, ctx, opt, v) : ConvertCommand(app, ctx, opt, v);
+  if (opt.command == "convert") return ConvertCommand(app, host, opt, v);
+  const int status = Report(app, host, opt, std::move(v));
+  if (status == kExitCannotWrite || status == kExitUsage) return status;
+  return skipped.empty() ? status : kExitNoInput;
 }

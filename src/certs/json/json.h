@@ -10,6 +10,7 @@
 #include <cassert>
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -156,6 +157,15 @@ class Writer {
   // Writes a whole tree at the current position.
   void WriteValue(const Value& v);
 
+  // Hands the text to `sink` in pieces instead of keeping it: whenever an
+  // object or array closes with at least `piece` bytes written, those bytes
+  // go to `sink` and leave the writer. str() and Take() then hold only what
+  // was not handed on yet.
+  void SetSink(std::function<void(std::string_view)> sink, std::size_t piece = 64 * 1024) {
+    sink_ = std::move(sink);
+    piece_ = piece;
+  }
+
   // The text written so far.
   const std::string& str() const { return out_; }
   // Moves the text out; the writer is empty afterwards.
@@ -175,6 +185,8 @@ class Writer {
   Style style_;
   std::string out_;
   std::vector<Frame> stack_;
+  std::function<void(std::string_view)> sink_;
+  std::size_t piece_ = 0;
 };
 
 }  // namespace olvanta::json

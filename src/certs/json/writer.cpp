@@ -153,6 +153,10 @@ void Writer::close(char bracket, bool object) {
   stack_.pop_back();
   if (count > 0 && style_ == Style::kIndented) newline(stack_.size());
   out_.push_back(bracket);
+  if (sink_ && out_.size() >= piece_) {
+    sink_(out_);
+    out_.clear();
+  }
 }
 
 void Writer::BeginObject() {

@@ -1,6 +1,7 @@
 #include "certs/report/report_html.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "certs/base/text.h"
@@ -44,6 +45,7 @@ table{width:100%;border-collapse:collapse}
 th,td{text-align:left;vertical-align:top;padding:6px 0;border-top:1px solid var(--line);overflow-wrap:anywhere}
 tr:first-child>th,tr:first-child>td{border-top:0}
 th{width:190px;padding-right:14px;color:var(--muted);font-weight:600}
+.files th{width:45%;overflow-wrap:break-word}
 .mono{font-family:Consolas,"Cascadia Mono",monospace;font-size:12.5px;word-break:break-all}
 .tag{display:inline-block;font-size:11px;font-weight:700;letter-spacing:.04em;border:1px solid currentColor;border-radius:999px;padding:0 8px;margin-right:8px;vertical-align:1px}
 ol,ul{margin:0;padding-left:22px}
@@ -58,11 +60,31 @@ footer{margin-top:32px;color:var(--muted);font-size:12px}
 // The report's output buffer with the template's five functions.
 class Page {
  public:
-  explicit Page(const Analysis& a) : a_(a) {}
+  Page(const Analysis& a, const std::function<void(std::string_view)>* sink) : a_(a), sink_(sink) {}
 
   Page& raw(std::string_view s) {
     out_ += s;
+    if (sink_ && out_.size() >= 64 * 1024) flush();
     return *this;
+  }
+  // Hands what is written so far to the sink, if there is one.
+  void flush() {
+    if (sink_ && !out_.empty()) (*sink_)(out_);
+    out_.clear();
+  }
+  // An inserted name or a text that may hold one, isolated so that no bidi
+  // control in it can reorder the text around it.
+  Page& name(std::string_view s) { return raw("<bdi>").text(s).raw("</bdi>"); }
+  // A file name, isolated, that may wrap before each of its dots.
+  Page& fileName(std::string_view s) {
+    raw("<bdi>");
+    std::size_t from = 0;
+    for (std::size_t dot = s.find('.', 1); dot != std::string_view::npos;
+         dot = s.find('.', dot + 1)) {
+      text(s.substr(from, dot - from)).raw("<wbr>");
+      from = dot;
+    }
+    return text(s.substr(from)).raw("</bdi>");
   }
   // An inserted text value ("print"), escaped.
   Page& text(std::string_view s) {
@@ -75,11 +97,11 @@ class Page {
   }
   // "date": year-month-day hour:minute in UTC, then " UTC".
   Page& date(Instant t) { return text(t.DateMinute() + " UTC"); }
-  // "join": the texts joined by ", ".
+  // "join": the texts joined by ", ", each isolated.
   Page& join(const std::vector<std::string>& list) {
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (i) raw(", ");
-      text(list[i]);
+      name(list[i]);
     }
     return *this;
   }
@@ -99,6 +121,7 @@ class Page {
 
  private:
   const Analysis& a_;
+  const std::function<void(std::string_view)>* sink_;
   std::string out_;
 };
 
@@ -124,6 +147,11 @@ void row(Page& p, std::string_view label, std::string_view value, bool mono = fa
   p.text(value).raw("</td></tr>\n");
 }
 
+// A row whose value is a name.
+void nameRow(Page& p, std::string_view label, std::string_view value) {
+  p.raw("<tr><th>").raw(label).raw("</th><td>").name(value).raw("</td></tr>\n");
+}
+
 // A row for a list; only when the list is not empty (else the line stays
 // empty).
 void listRow(Page& p, std::string_view label, const std::vector<std::string>& list) {
@@ -134,10 +162,10 @@ void listRow(Page& p, std::string_view label, const std::vector<std::string>& li
 }
 
 void certificateCard(Page& p, const CertificateInfo& c) {
-  p.raw("<div class=\"card\">\n<h3>").text(c.subjectName);
+  p.raw("<div class=\"card\">\n<h3>").name(c.subjectName);
   p.raw("<span class=\"muted\"> · ").text(c.role).raw("</span></h3>\n<table>\n");
-  row(p, "Subject", c.subject);
-  row(p, "Issuer", c.issuer);
+  nameRow(p, "Subject", c.subject);
+  nameRow(p, "Issuer", c.issuer);
   p.raw("<tr><th>Valid from</th><td>").date(c.notBefore).raw("</td></tr>\n");
   p.raw("<tr><th>Valid until</th><td>").date(c.notAfter);
   p.raw(" <span class=\"").text(validityTone(c.validity)).raw("\">(").text(c.validity.Text());
@@ -185,15 +213,29 @@ void AppendEscapedHtml(std::string& out, std::string_view s) {
         case '\0':
           out += "\xEF\xBF\xBD";
           break;
-        default:
+        case '\t':
+        case '\n':
+        case '\f':
+        case '\r':
           out += static_cast<char>(c);
+          break;
+        default:
+          if (c < 0x20 || c == 0x7F) {
+            // HTML admits no other control character: its visible symbol
+            // from the Control Pictures block (U+2400 + c, DEL U+2421).
+            AppendUtf8(out, c == 0x7F ? 0x2421 : 0x2400 + c);
+          } else {
+            out += static_cast<char>(c);
+          }
       }
       ++i;
       continue;
     }
     const std::size_t start = i;
-    if (DecodeUtf8(s, i) < 0) {
-      out += "\xEF\xBF\xBD";  // DecodeUtf8 moved past the one invalid byte
+    const int32_t cp = DecodeUtf8(s, i);
+    if (cp < 0 || (cp >= 0x80 && cp <= 0x9F)) {
+      // An invalid byte (DecodeUtf8 moved past the one), or a C1 control.
+      out += "\xEF\xBF\xBD";
     } else {
       out.append(s.substr(start, i - start));
     }
@@ -210,8 +252,9 @@ std::string_view ProductUrl() {
   return OLVANTA_PRODUCT_URL;
 }
 
-Result<std::string> ReportHTML(const Analysis& a) {
-  Page p(a);
+namespace {
+
+void writeReport(Page& p, const Analysis& a) {
   p.raw(kHead);
 
   // Generation line.
@@ -221,14 +264,14 @@ Result<std::string> ReportHTML(const Analysis& a) {
 
   // Verdict and counts.
   p.raw("<div class=\"card\">\n<div class=\"verdict ").text(a.verdict.Text()).raw("\"><strong>");
-  p.text(a.verdictText).raw("</strong></div>\n<div class=\"muted\">");
+  p.name(a.verdictText).raw("</strong></div>\n<div class=\"muted\">");
   p.count(Severity::kError).raw(" error(s) · ").count(Severity::kWarning).raw(" warning(s) · ");
   p.count(Severity::kInfo).raw(" note(s) · ").count(Severity::kOk).raw(" passed</div>\n</div>\n\n");
 
   // Files.
-  p.raw("<h2>Files</h2>\n<div class=\"card\"><table>");
+  p.raw("<h2>Files</h2>\n<div class=\"card\"><table class=\"files\">");
   for (const FileSummary& f : a.files) {
-    p.raw("<tr><th>").text(f.name).raw("</th><td>");
+    p.raw("<tr><th>").fileName(f.name).raw("</th><td>");
     if (!f.format.empty()) {
       p.text(f.format.Text()).raw(" · ").num(f.certificates).raw(" certificate(s) · ");
       p.num(f.keys).raw(" private key(s)");
@@ -236,7 +279,7 @@ Result<std::string> ReportHTML(const Analysis& a) {
       p.raw("Not inspected");
     }
     for (const std::string& note : f.notes)
-      p.raw("<br><span class=\"muted\">").text(note).raw("</span>");
+      p.raw("<br><span class=\"muted\">").name(note).raw("</span>");
     p.raw("</td></tr>");
   }
   p.raw("</table></div>\n\n");
@@ -245,20 +288,20 @@ Result<std::string> ReportHTML(const Analysis& a) {
   p.raw("<h2>Findings</h2>\n");
   for (const Finding& f : a.findings) {
     p.raw("<div class=\"card\"><span class=\"tag ").text(f.severity.Text()).raw("\">");
-    p.text(upper(f.severity.Text())).raw("</span> <strong>").text(f.title);
-    p.raw("</strong><div class=\"muted\">").text(f.detail).raw("</div></div>");
+    p.text(upper(f.severity.Text())).raw("</span> <strong>").name(f.title);
+    p.raw("</strong><div class=\"muted\">").name(f.detail).raw("</div></div>");
   }
   p.raw("\n\n");
 
   // Chains.
   p.raw("<h2>Chains</h2>\n");
   for (const Chain& c : a.chains) {
-    p.raw("<div class=\"card\"><h3>").text(c.name).raw("</h3><ol>");
+    p.raw("<div class=\"card\"><h3>").name(c.name).raw("</h3><ol>");
     for (const ChainLink& l : c.links) {
-      p.raw("<li>").text(l.name).raw("<span class=\"muted\"> · ").text(l.role).raw(" · ");
+      p.raw("<li>").name(l.name).raw("<span class=\"muted\"> · ").text(l.role).raw(" · ");
       p.text(l.validity.Text()).raw("</span></li>");
     }
-    p.raw("</ol><div class=\"muted\">").text(c.summary).raw("</div></div>");
+    p.raw("</ol><div class=\"muted\">").name(c.summary).raw("</div></div>");
   }
   if (a.chains.empty()) p.raw("<p class=\"muted\">No certificates.</p>");
   p.raw("\n\n");
@@ -273,10 +316,10 @@ Result<std::string> ReportHTML(const Analysis& a) {
   if (!a.keys.empty()) {
     p.raw("\n<h2>Private keys</h2>\n<div class=\"card\"><table>");
     for (const Key& k : a.keys) {
-      p.raw("<tr><th>").text(k.description).raw("</th><td>From ").text(k.source).raw(" · ");
+      p.raw("<tr><th>").text(k.description).raw("</th><td>From ").name(k.source).raw(" · ");
       if (k.matched) {
         p.raw("<span class=\"ok\">matches ");
-        if (const CertificateInfo* c = p.cert(k.certificateId)) p.text(c->subjectName);
+        if (const CertificateInfo* c = p.cert(k.certificateId)) p.name(c->subjectName);
         p.raw("</span>");
       } else {
         p.raw("<span class=\"error\">matches no provided certificate</span>");
@@ -293,7 +336,21 @@ Result<std::string> ReportHTML(const Analysis& a) {
     p.raw("<li>").text(l).raw("</li>");
   p.raw("</ul></div>\n\n<footer class=\"muted\">Olvanta · KESTIVAR · ").text(ProductUrl());
   p.raw("</footer>\n</main>\n</body>\n</html>\n");
+}
+
+}  // namespace
+
+Result<std::string> ReportHTML(const Analysis& a) {
+  Page p(a, nullptr);
+  writeReport(p, a);
   return p.take();
+}
+
+Status StreamReportHTML(const Analysis& a, const std::function<void(std::string_view)>& write) {
+  Page p(a, &write);
+  writeReport(p, a);
+  p.flush();
+  return Ok();
 }
 
 }  // namespace olvanta::certs

@@ -171,6 +171,17 @@ Status WriteAnalysis(json::Writer& w, const Analysis& a) {
   return Ok();
 }
 
+Status StreamReportJSON(const Analysis& analysis,
+                        const std::function<void(std::string_view)>& write) {
+  json::Writer w(json::Style::kIndented);
+  w.SetSink(write);
+  OLV_RETURN_IF_ERROR(WriteAnalysis(w, analysis));
+  std::string rest = w.Take();
+  rest += '\n';
+  write(rest);
+  return Ok();
+}
+
 Result<std::string> ReportJSON(const Analysis& analysis) {
   json::Writer w(json::Style::kIndented);
   OLV_RETURN_IF_ERROR(WriteAnalysis(w, analysis));

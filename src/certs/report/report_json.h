@@ -2,7 +2,9 @@
 // stream (the application embeds the same object, compactly, in its view).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "certs/analysis/analysis.h"
 #include "certs/base/result.h"
@@ -18,6 +20,12 @@ namespace olvanta::certs {
 // which RFC 3339 cannot write ("The report cannot be written: a time lies
 // outside the years 0 to 9999"); then no bytes are returned.
 Result<std::string> ReportJSON(const Analysis& analysis);
+
+// The same bytes as ReportJSON, handed to `write` in pieces of about 64 KiB
+// as they are made, so that the whole text is never held. Fails as
+// ReportJSON does, before anything is handed on.
+Status StreamReportJSON(const Analysis& analysis,
+                        const std::function<void(std::string_view)>& write);
 
 // Writes `analysis` as one JSON object at the writer's current position (a
 // value position: top level, array element, or after Key). Members in record
