@@ -100,12 +100,22 @@ App::App(Clock now, RandomSource random, std::size_t maxFiles)
 App::~App() = default;
 
 std::string App::baseName(std::string_view path) {
+#ifdef _WIN32
+  return baseName(path, true);
+#else
+  return baseName(path, false);
+#endif
+}
+
+std::string App::baseName(std::string_view path, bool windows) {
+  const std::string_view separators = windows ? "/\\" : "/";
   // Trailing separators, then any drive or volume prefix, are not part of it.
-  while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
+  while (!path.empty() && separators.find(path.back()) != std::string_view::npos)
     path.remove_suffix(1);
-  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+  if (windows && path.size() >= 2 && path[1] == ':' &&
+      std::isalpha(static_cast<unsigned char>(path[0])))
     path.remove_prefix(2);
-  std::size_t cut = path.find_last_of("/\\");
+  std::size_t cut = path.find_last_of(separators);
   if (cut != std::string_view::npos) path.remove_prefix(cut + 1);
   return std::string(path);
 }

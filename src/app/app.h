@@ -64,8 +64,12 @@ class App {
   // "" and "(empty name)" give "certificate", and the result is cut to at
   // most 60 bytes of UTF-8 without splitting a character.
   static std::string safeBase(std::string_view displayName);
-  // The last element of a path.
+  // The last element of a path, by this system's rule: on Windows "/" and
+  // "\\" separate elements and a drive prefix ("C:") is no part of the name;
+  // elsewhere only "/" separates, so "back\\slash.pem" is one name.
   static std::string baseName(std::string_view path);
+  // The same by the Windows rule (`windows`) or the POSIX one, for tests.
+  static std::string baseName(std::string_view path, bool windows);
 
  private:
   struct loadedFile;
