@@ -6,12 +6,20 @@
 // message, nothing existing changes, nothing partial is left, and the
 // workspace is as before. Also: special files named like certificate files
 // are refused when added instead of blocking the application.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <thread>
 
 #include "app/app.h"
 #include "certs/json/json.h"
+#include "certs/read/read.h"
 #include "fake_host.h"
 #include "robustness_support.h"
 #include "test_support.h"
@@ -246,6 +254,83 @@ TEST(AppRobustness, SpecialFilesDoNotBlock) {
   EXPECT_EQ(r.signal, 0) << "AddFiles blocked (killed by signal " << r.signal << ")";
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output.find(":ready"), std::string::npos) << r.output;
+}
+
+// A pipe with a writer that never writes: a read from it waits for ever.
+// Read as a regular file, it is refused on the opened descriptor before any
+// read, as are a folder and a device; a regular file reads as usual.
+TEST(AppRobustness, ReadRegularFileChecksTheOpenedDescriptor) {
+  TempDir dir;
+  const std::string fifo = dir / "held.pem";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string plain = dir / "plain.pem";
+  { std::ofstream(plain) << "x"; }
+  ChildResult r = InChild(
+      [&] {
+        const int writer = ::open(fifo.c_str(), O_RDWR);  // a writer is present from now on
+        if (writer < 0) ::_exit(kCannotSetUp);
+        std::string out;
+        for (const std::string& path : {fifo, dir.path(), std::string("/dev/zero")}) {
+          auto read = certs::ReadRegularFile(path);
+          out += read.ok()                                   ? "read "
+                 : read.error().Is(certs::ErrNotRegularFile) ? "refused "
+                                                             : "error ";
+        }
+        auto read = certs::ReadRegularFile(plain);
+        out += read.ok() && read->size() == 1 ? "plain" : "plain failed";
+        return out;
+      },
+      20);
+  EXPECT_EQ(r.signal, 0) << "the read waited (killed by signal " << r.signal << ")";
+  EXPECT_EQ(r.output, "refused refused refused plain");
+}
+
+// The path of a certificate file is swapped back and forth with a pipe that
+// a writer holds open, while AddFiles takes it in again and again. Whatever
+// the moment of the swap, AddFiles answers at once: the file is loaded, or
+// the path is rejected as not a readable file. (Checking the path and then
+// reading whatever the open gave used to block here, with the lock held.)
+TEST(AppRobustness, PathSwappedForAPipeNeverBlocks) {
+  TempDir dir;
+  const std::string target = dir / "flip.pem";
+  const std::string other = dir / "other.pem";
+  std::filesystem::copy_file(TestData("chain/leaf.pem"), target);
+  ASSERT_EQ(::mkfifo(other.c_str(), 0600), 0);
+  ChildResult r = InChild(
+      [&] {
+        const int writer = ::open(other.c_str(), O_RDWR);
+        if (writer < 0) ::_exit(kCannotSetUp);
+        std::atomic<bool> stop{false};
+        std::thread flipper([&] {
+          while (!stop.load())
+            if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) !=
+                0)
+              ::_exit(kCannotSetUp);
+        });
+        int loaded = 0, rejected = 0, odd = 0;
+        App a{[] { return kNow; }};
+        for (int i = 0; i < 400; ++i) {
+          auto v = a.AddFiles({target});
+          if (!v.ok()) {
+            ++odd;
+          } else if (v->files.size() == 1 && v->files[0].state == certs::FileState::kReady &&
+                     v->rejected.empty()) {
+            ++loaded;
+          } else if (v->files.empty() &&
+                     v->rejected == std::vector<std::string>{"flip.pem: not a readable file"}) {
+            ++rejected;
+          } else {
+            ++odd;
+          }
+          a.Clear();
+        }
+        stop = true;
+        flipper.join();
+        return "odd " + std::to_string(odd) + " total " + std::to_string(loaded + rejected);
+      },
+      60);
+  EXPECT_EQ(r.signal, 0) << "AddFiles blocked (killed by signal " << r.signal << ")";
+  EXPECT_EQ(r.output, "odd 0 total 400");
 }
 
 }  // namespace

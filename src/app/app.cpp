@@ -36,9 +36,10 @@ bool SupportedExtension(std::string_view path) {
 }
 
 // Following links, is there a regular file at `path`? Folders are not, and
-// neither are pipes, sockets and devices: opening a pipe waits for a writer,
-// which would hold every command behind the lock. A path holding a NUL names
-// no file (the system would read it only up to the NUL, another file).
+// neither are pipes, sockets and devices, which are never opened. A path
+// holding a NUL names no file (the system would read it only up to the NUL,
+// another file). This only sorts paths out early: the read itself checks the
+// descriptor it opened (ReadRegularFile), since the path may change between.
 bool ReadableFile(const std::string& path) {
   if (path.find('\0') != std::string::npos) return false;
   struct stat st;
@@ -167,7 +168,12 @@ Result<View> App::addFilesLocked(const std::vector<std::string>& paths) {
     file->id = std::move(id);
     file->path = path;
     file->name = std::move(name);
-    auto data = certs::ReadFile(path);
+    auto data = certs::ReadRegularFile(path);
+    if (!data.ok() && data.error().Is(certs::ErrNotRegularFile)) {
+      // Swapped for a pipe, a device or a folder since the check above.
+      rejected.push_back(file->name + ": not a readable file");
+      continue;
+    }
     if (!data.ok()) {
       file->state = certs::FileState::kError;
       file->err = readError(data.error());

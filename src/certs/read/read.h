@@ -42,6 +42,19 @@ extern const ErrorKind ErrFileReadFailed;
 // success and for ErrFileTooLarge).
 Result<Bytes> ReadFile(const std::string& path, int* sysErrno = nullptr);
 
+// What opened at the path is no regular file (a folder, a pipe, a socket or a
+// device): "<path>: not a regular file".
+extern const ErrorKind ErrNotRegularFile;
+
+// ReadFile for a path that must name a regular file. The path is opened
+// without waiting (O_NONBLOCK: a pipe opens at once, writer or not), the
+// opened descriptor is checked with fstat, and anything but a regular file is
+// refused with ErrNotRegularFile before a byte is read. The check and the read
+// concern the same file however the path changes meanwhile, so a path swapped
+// for a pipe never leaves the caller waiting. Errors: those of ReadFile and
+// ErrNotRegularFile.
+Result<Bytes> ReadRegularFile(const std::string& path, int* sysErrno = nullptr);
+
 // Detects the format of `data` and reads it (order above). `password` (UTF-8;
 // empty when the user supplied none) is used only for PKCS#12 content. The
 // Parsed holds at least one certificate or key; on error nothing is returned.

@@ -12,6 +12,7 @@ namespace olvanta::certs {
 
 const ErrorKind ErrFileAccessDenied{"ErrFileAccessDenied"};
 const ErrorKind ErrFileReadFailed{"ErrFileReadFailed"};
+const ErrorKind ErrNotRegularFile{"ErrNotRegularFile"};
 
 namespace {
 
@@ -30,16 +31,40 @@ Error systemError(const char* op, const std::string& path, int err, int* sysErrn
   return Error(std::string(op) + " " + path + ": " + std::generic_category().message(err), kind);
 }
 
+// Opens `path` read-only without waiting (O_NONBLOCK: a named pipe without a
+// writer must not block the open).
+Status openFile(Fd& f, const std::string& path, int* sysErrno) {
+  do {
+    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (f.fd < 0 && errno == EINTR);
+  if (f.fd < 0) return systemError("open", path, errno, sysErrno);
+  return Ok();
+}
+
+Result<Bytes> readOpened(Fd& f, const std::string& path, int* sysErrno);
+
 }  // namespace
 
 Result<Bytes> ReadFile(const std::string& path, int* sysErrno) {
   if (sysErrno != nullptr) *sysErrno = 0;
   Fd f;
-  do {
-    // O_NONBLOCK: a named pipe without a writer must not block the open.
-    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (f.fd < 0 && errno == EINTR);
-  if (f.fd < 0) return systemError("open", path, errno, sysErrno);
+  OLV_RETURN_IF_ERROR(openFile(f, path, sysErrno));
+  return readOpened(f, path, sysErrno);
+}
+
+Result<Bytes> ReadRegularFile(const std::string& path, int* sysErrno) {
+  if (sysErrno != nullptr) *sysErrno = 0;
+  Fd f;
+  OLV_RETURN_IF_ERROR(openFile(f, path, sysErrno));
+  struct stat st;
+  if (::fstat(f.fd, &st) != 0) return systemError("fstat", path, errno, sysErrno);
+  if (!S_ISREG(st.st_mode)) return Error(path + ": not a regular file", &ErrNotRegularFile);
+  return readOpened(f, path, sysErrno);
+}
+
+namespace {
+
+Result<Bytes> readOpened(Fd& f, const std::string& path, int* sysErrno) {
   // Reads wait as usual again: only the open was not to wait.
   int flags = ::fcntl(f.fd, F_GETFL);
   if (flags >= 0) ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -69,5 +94,7 @@ Result<Bytes> ReadFile(const std::string& path, int* sysErrno) {
   out.resize(total);
   return out;
 }
+
+}  // namespace
 
 }  // namespace olvanta::certs
