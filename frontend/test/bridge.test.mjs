@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createBridge } from '../dist/assets/bridge.js';
-import { BACKEND_UNAVAILABLE } from '../dist/assets/text.js';
+import { BACKEND_UNAVAILABLE_LINUX as BACKEND_UNAVAILABLE, BACKEND_UNAVAILABLE_WINDOWS, backendUnavailable } from '../dist/assets/text.js';
 
 const VIEW = { files: [], analysis: {}, expiringSoonDays: 30, rejected: [] };
 
@@ -112,4 +112,20 @@ test('clipboard: the shell write first, then the web view clipboard; failures pr
   await assert.rejects(
     createBridge({ navigator: { clipboard: { writeText: () => Promise.reject(new Error('not allowed')) } } }).clipboardWrite('x'),
   );
+});
+
+test('without a shell the message names the program as the platform calls it', async () => {
+  const cases = [
+    [{ platform: 'Win32', userAgent: 'Mozilla/5.0 (Windows NT 10.0; Win64; x64)' }, BACKEND_UNAVAILABLE_WINDOWS],
+    [{ platform: '', userAgent: 'Mozilla/5.0 (Windows NT 10.0)' }, BACKEND_UNAVAILABLE_WINDOWS],
+    [{ platform: 'Linux x86_64', userAgent: 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15' }, BACKEND_UNAVAILABLE],
+    [{ platform: 'Linux x86_64', userAgent: 'Mozilla/5.0 (X11; Linux x86_64) Darwin' }, BACKEND_UNAVAILABLE],
+    [undefined, BACKEND_UNAVAILABLE],
+  ];
+  for (const [navigator, want] of cases) {
+    assert.equal(backendUnavailable(navigator), want);
+    await assert.rejects(createBridge({ navigator }).call('State'), { message: want });
+  }
+  assert.equal(BACKEND_UNAVAILABLE_WINDOWS, 'Desktop backend is unavailable. Run Olvanta.exe.');
+  assert.equal(BACKEND_UNAVAILABLE, 'Desktop backend is unavailable. Run olvanta.');
 });

@@ -42,6 +42,8 @@ test('the document head is fixed and the body is one empty container', () => {
   assert.match(html, /<meta charset="UTF-8">/);
   assert.match(html, /<meta name="viewport" content="width=device-width, initial-scale=1\.0">/);
   assert.match(html, /<title>Olvanta<\/title>/);
+  // the engine draws its own controls (radio buttons, the select) dark too
+  assert.match(html, /<meta name="color-scheme" content="dark">/);
   const csp = /<meta http-equiv="Content-Security-Policy" content="([^"]*)">/.exec(html);
   assert.equal(
     csp && csp[1],

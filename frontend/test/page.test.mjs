@@ -62,11 +62,12 @@ const noNotice = { text: '', className: 'notice', hidden: true };
 
 test('without the backend the start shows the notice and the empty state', { skip }, () => {
   const r = result('nobackend');
-  assert.deepEqual(r.notice, errorNotice('Desktop backend is unavailable. Run Olvanta.exe.'));
+  // Chromium here runs on Linux.
+  assert.deepEqual(r.notice, errorNotice('Desktop backend is unavailable. Run olvanta.'));
   assert.equal(r.emptyShown, true);
   assert.equal(r.loadedShown, false);
   assert.equal(r.status, 'Ready');
-  assert.deepEqual(r.afterOpen, errorNotice('Desktop backend is unavailable. Run Olvanta.exe.'));
+  assert.deepEqual(r.afterOpen, errorNotice('Desktop backend is unavailable. Run olvanta.'));
   assert.equal(r.dropHook, 'undefined', 'no drop subscription without the shell');
 });
 

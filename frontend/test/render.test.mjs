@@ -84,10 +84,10 @@ test('a password file carries an unlock form and its error; names are escaped ev
   });
   assert.ok(!html.includes('<b>'));
   assert.match(html, /<li class="file password">/);
-  assert.match(html, /title="a&lt;b&gt;&quot;c&#39;\.pfx"/);
+  assert.match(html, /title="a&lt;b&gt;&quot;c&#39;\.pfx"><bdi>a&lt;b&gt;&quot;c&#39;\.pfx<\/bdi><\/strong>/);
   assert.match(html, /aria-label="Close a&lt;b&gt;&quot;c&#39;\.pfx"/);
   assert.match(html, /<form class="unlock" data-id="abc123">/);
-  assert.match(html, /<label class="sr" for="unlock-abc123">Password for a&lt;b&gt;&quot;c&#39;\.pfx<\/label>/);
+  assert.match(html, /<label class="sr" for="unlock-abc123">Password for <bdi>a&lt;b&gt;&quot;c&#39;\.pfx<\/bdi><\/label>/);
   assert.match(html, /placeholder="PFX password" autocomplete="off"/);
   assert.match(html, />Open<\/button><\/form><p class="field-error">Incorrect password/);
   assert.match(html, /class="remove" data-id="abc123" title="Close"/);
@@ -192,7 +192,7 @@ test('certificate entries: collapsed, id "cert-" + id, rows in order, empty rows
   assert.ok(html.startsWith(`<details class="cert" id="cert-${www.id}"><summary>`));
   assert.ok(!/<details[^>]* open/.test(html));
   assert.ok(html.includes('<span class="pill ok">Valid · 274 days left</span>'));
-  assert.ok(html.includes('End entity · issued by Example Issuing CA 1'));
+  assert.ok(html.includes('End entity · issued by <bdi>Example Issuing CA 1</bdi>'));
   const rows = rowsOf(html);
   assert.deepEqual(rows.map((r) => r[0]), [
     'Subject', 'Issuer', 'Valid from', 'Valid until', 'DNS names', 'IP addresses', 'Public key',
@@ -224,7 +224,7 @@ test('certificate entries: collapsed, id "cert-" + id, rows in order, empty rows
 
   const dev = certHtml(analysis.certificates.find((c) => c.role === 'Self-signed'));
   assert.ok(!dev.includes('<b>'), 'names with markup stay text');
-  assert.ok(dev.includes('<strong>dev &lt;b&gt;box&lt;/b&gt;</strong>'));
+  assert.ok(dev.includes('<strong><bdi>dev &lt;b&gt;box&lt;/b&gt;</bdi></strong>'));
   assert.ok(dev.includes('O=Dev &amp; Test'));
 });
 

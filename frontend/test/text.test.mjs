@@ -14,6 +14,7 @@ import {
   errorText,
   reportSavedText,
   copySavedText,
+  visibleName,
 } from '../dist/assets/text.js';
 
 test('escapeHtml escapes the five markup characters and turns absent values into ""', () => {
@@ -139,4 +140,22 @@ test('errorText takes the message of error objects and the text form of anything
   assert.equal(errorText({ message: 'from a host object' }), 'from a host object');
   assert.equal(errorText('plain text'), 'plain text');
   assert.equal(errorText(7), '7');
+});
+
+test('visibleName writes out every bidi control and leaves other text alone', () => {
+  const cases = [
+    ['\u202egpj.pem', '[U+202E]gpj.pem'],
+    ['a\u202ab\u202bc\u202cd\u202de', 'a[U+202A]b[U+202B]c[U+202C]d[U+202D]e'],
+    ['\u2066x\u2067y\u2068z\u2069', '[U+2066]x[U+2067]y[U+2068]z[U+2069]'],
+    ['\u200e\u200f\u061c', '[U+200E][U+200F][U+061C]'],
+    // letters of right-to-left scripts are no controls
+    ['שלום.pem', 'שלום.pem'],
+    ['شهادة.crt', 'شهادة.crt'],
+    ['plain.pem', 'plain.pem'],
+    // the zero-width joiners are not bidi controls
+    ['a\u200db\u200c', 'a\u200db\u200c'],
+    [undefined, ''],
+    [null, ''],
+  ];
+  for (const [input, want] of cases) assert.equal(visibleName(input), want, JSON.stringify(input));
 });

@@ -384,6 +384,8 @@ async function emptyStart() {
       assert.equal(d.subtitle, 'www.example.test — chain of 3 certificates, no matching private key loaded.');
       assert.deepEqual(d.disabled, ['pfx', 'pem-chain-key', 'key-pem']);
       assert.equal(d.checked, 'pem-chain');
+      // The engine draws the radio buttons and the select in the dark scheme.
+      assert.deepEqual(await s.exec('return [document.querySelector("#targets input"), document.getElementById("soon")].map((e) => getComputedStyle(e).colorScheme)'), ['dark', 'dark']);
       for (const t of d.options.filter((o) => o.disabled)) assert.ok(t.detail.endsWith(' Requires the matching private key.'), t.detail);
       for (const t of d.options.filter((o) => !o.disabled)) assert.ok(!t.detail.includes('Requires'), t.detail);
       await s.exec('document.getElementById("convert-dialog").focus(); return true;');

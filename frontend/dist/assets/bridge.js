@@ -9,7 +9,8 @@
 //     `window.webkit.messageHandlers.olvanta.postMessage({method, args})`.
 //     The Promise it returns resolves with the JSON text of the answer and
 //     rejects with the backend's error message.
-//  3. Neither present: every call fails with BACKEND_UNAVAILABLE.
+//  3. Neither present: every call fails with backendUnavailable(): "…Run
+//     olvanta." on Linux, "…Run Olvanta.exe." on Windows.
 // Shell runtime (present when 1 or 2 is):
 //  - Clipboard: `window.olvanta.clipboard(text)` when that function exists,
 //    else `window.webkit.messageHandlers.clipboard.postMessage(text)` when that
@@ -17,20 +18,21 @@
 //    as done when its Promise (or plain return) does not fail.
 //  - Drops and refresh: the page defines `window.olvantaDrop(paths)` and
 //    `window.olvantaRefresh()` (page.js).
-import { BACKEND_UNAVAILABLE, errorText } from './text.js';
+import { backendUnavailable, errorText } from './text.js';
 
 function asError(failure) {
   return failure instanceof Error ? failure : new Error(errorText(failure));
 }
 
-function parseAnswer(answer) {
+function parseAnswer(answer, unavailable) {
   if (typeof answer === 'string') return JSON.parse(answer);
-  if (answer === undefined || answer === null) throw new Error(BACKEND_UNAVAILABLE);
+  if (answer === undefined || answer === null) throw new Error(unavailable);
   return answer;
 }
 
 // The page's access to the desktop shell, over the window object `win`.
 export function createBridge(win) {
+  const unavailable = backendUnavailable(win ? win.navigator : undefined);
   const injected = () => {
     const o = win ? win.olvanta : undefined;
     return o && typeof o.call === 'function' ? o : null;
@@ -52,14 +54,14 @@ export function createBridge(win) {
     async call(method, ...args) {
       const o = injected();
       const h = o ? null : handler('olvanta');
-      if (!o && !h) throw new Error(BACKEND_UNAVAILABLE);
+      if (!o && !h) throw new Error(unavailable);
       let answer;
       try {
         answer = o ? await o.call(method, args) : await h.postMessage({ method, args });
       } catch (failure) {
         throw asError(failure);
       }
-      return parseAnswer(answer);
+      return parseAnswer(answer, unavailable);
     },
 
     // Writes text to the clipboard: the shell's write when it offers one,

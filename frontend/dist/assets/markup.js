@@ -13,6 +13,7 @@ import {
   escapeHtml,
   fileSubtitle,
   formatUtc,
+  plural,
   list,
   keyOwnerText,
   severityLabel,
@@ -20,6 +21,7 @@ import {
   validityPhrase,
   validityTone,
   verdictLine,
+  visibleName,
 } from './text.js';
 
 // Markup text that is safe to insert as it is.
@@ -65,6 +67,17 @@ export function fragment(doc, markup) {
   const template = doc.createElement('template');
   setMarkup(template, markup);
   return template.content;
+}
+
+// A name inserted into the page, isolated so that no character in it can
+// reorder the text around it (UAX #9 isolates).
+export function nameHtml(value) {
+  return html`<bdi>${value}</bdi>`;
+}
+
+// A file name: isolated, and its bidi controls shown as "[U+202E]".
+export function fileNameHtml(value) {
+  return nameHtml(visibleName(value));
 }
 
 export function brandMark(size, className) {
@@ -183,15 +196,16 @@ export function skeletonHtml() {
 }
 
 export function fileHtml(file) {
-  const { name, id } = file;
+  const { id } = file;
+  const name = visibleName(file.name);
   let below = '';
   if (file.state === 'password') {
-    below = html`<form class="unlock" data-id="${id}"><label class="sr" for="unlock-${id}">Password for ${name}</label><input id="unlock-${id}" type="password" placeholder="PFX password" autocomplete="off"><button type="submit" class="primary small">Open</button></form>`;
-    if (file.error) below = html`${below}<p class="field-error">${file.error}</p>`;
+    below = html`<form class="unlock" data-id="${id}"><label class="sr" for="unlock-${id}">Password for ${nameHtml(name)}</label><input id="unlock-${id}" type="password" placeholder="PFX password" autocomplete="off"><button type="submit" class="primary small">Open</button></form>`;
+    if (file.error) below = html`${below}<p class="field-error">${visibleName(file.error)}</p>`;
   } else if (file.state === 'error') {
-    below = html`<p class="field-error">${file.error}</p>`;
+    below = html`<p class="field-error">${visibleName(file.error)}</p>`;
   }
-  return html`<li class="file ${file.state}"><div class="file-head"><span class="file-dot"></span><div class="file-name"><strong title="${name}">${name}</strong><span class="muted">${fileSubtitle(file)}</span></div><button type="button" class="remove" data-id="${id}" title="Close" aria-label="Close ${name}">×</button></div>${below}</li>`;
+  return html`<li class="file ${file.state}"><div class="file-head"><span class="file-dot"></span><div class="file-name"><strong title="${name}">${nameHtml(name)}</strong><span class="muted">${fileSubtitle(file)}</span></div><button type="button" class="remove" data-id="${id}" title="Close" aria-label="Close ${name}">×</button></div>${below}</li>`;
 }
 
 export function filesHtml(files) {
@@ -214,7 +228,7 @@ export function findingHtml(finding) {
   const link = finding.certificateId
     ? html`<button type="button" class="link" data-cert="${finding.certificateId}">Show certificate</button>`
     : '';
-  return html`<div class="finding ${severity}"><span class="pill ${severity}">${severityLabel(severity)}</span><div class="finding-text"><strong>${finding.title}</strong><p>${finding.detail}</p>${link}</div></div>`;
+  return html`<div class="finding ${severity}"><span class="pill ${severity}">${severityLabel(severity)}</span><div class="finding-text"><strong>${visibleName(finding.title)}</strong><p>${visibleName(finding.detail)}</p>${link}</div></div>`;
 }
 
 export function findingsHtml(findings) {
@@ -227,7 +241,7 @@ export function chainHtml(chain) {
   const items = list(chain.links).map((link, index) => {
     const validity = link.validity === undefined || link.validity === null ? '' : String(link.validity);
     const keyPill = index === 0 && chainHasKey(chain) ? html`<span class="pill ok">key</span>` : '';
-    return html`<li><span class="node ${validityTone(link.validity)}"></span><div class="link-text"><button type="button" class="link strong" data-cert="${link.certificateId}">${link.name}</button><span class="muted">${link.role} · ${validity.replace(/-/g, ' ')}</span></div>${keyPill}</li>`;
+    return html`<li><span class="node ${validityTone(link.validity)}"></span><div class="link-text"><button type="button" class="link strong" data-cert="${link.certificateId}">${nameHtml(link.name)}</button><span class="muted">${link.role} · ${validity.replace(/-/g, ' ')}</span></div>${keyPill}</li>`;
   });
   const missing = chainMissingRow(chain.status);
   if (missing) {
@@ -235,7 +249,7 @@ export function chainHtml(chain) {
       html`<li class="missing"><span class="node"></span><div class="link-text"><strong>${missing.title}</strong><span class="muted">${missing.note}</span></div></li>`,
     );
   }
-  return html`<article class="chain"><div class="chain-head"><div><h3>${chain.name}</h3><p class="${chainTone(chain.status)}-text">${chain.summary}</p></div><button type="button" class="secondary small convert" data-leaf="${chain.leafId}">Convert…</button></div><ol class="chain-links">${items}</ol></article>`;
+  return html`<article class="chain"><div class="chain-head"><div><h3>${nameHtml(chain.name)}</h3><p class="${chainTone(chain.status)}-text">${chain.summary}</p></div><button type="button" class="secondary small convert" data-leaf="${chain.leafId}">Convert…</button></div><ol class="chain-links">${items}</ol></article>`;
 }
 
 export function chainsHtml(chains) {
@@ -264,11 +278,13 @@ const CERT_ROWS = [
   ['SHA-256 fingerprint', 'sha256', true],
   ['Subject key ID', 'subjectKeyId', true],
   ['Authority key ID', 'authorityKeyId', true],
-  ['Found in', 'sources', false],
+  ['Found in', 'sources', false, undefined, visibleName],
 ];
 
-function certRow(label, value, mono) {
-  let cell = Array.isArray(value) ? html`${value.map((item) => html`<span class="chip">${item}</span>`)}` : html`${value}`;
+function certRow(label, value, mono, show = (v) => v) {
+  let cell = Array.isArray(value)
+    ? html`${value.map((item) => html`<span class="chip">${show(item)}</span>`)}`
+    : html`${show(value)}`;
   if (mono) {
     const copyValue = Array.isArray(value) ? value.join(', ') : value;
     cell = html`<span class="mono">${cell}</span> <button type="button" class="copy" title="Copy" data-copy="${copyValue}">Copy</button>`;
@@ -278,7 +294,7 @@ function certRow(label, value, mono) {
 
 function certSummaryHtml(cert) {
   const tone = validityTone(cert.validity);
-  return html`<summary><span class="node ${tone}"></span><span class="cert-title"><strong>${cert.subjectName}</strong><span class="muted">${cert.role} · issued by ${cert.issuerName}</span></span><span class="pill ${tone}">${validityPhrase(cert.validity, cert.daysRemaining)}</span></summary>`;
+  return html`<summary><span class="node ${tone}"></span><span class="cert-title"><strong>${nameHtml(cert.subjectName)}</strong><span class="muted">${cert.role} · issued by ${nameHtml(cert.issuerName)}</span></span><span class="pill ${tone}">${validityPhrase(cert.validity, cert.daysRemaining)}</span></summary>`;
 }
 
 // A certificate entry without its detail table. The page draws entries this
@@ -291,12 +307,12 @@ export function certEntryHtml(cert) {
 // The detail table of a certificate entry.
 export function certTableHtml(cert) {
   const rows = [];
-  for (const [label, field, mono, format] of CERT_ROWS) {
+  for (const [label, field, mono, format, show] of CERT_ROWS) {
     let value = cert[field];
     if (format) value = format(value);
     if (value === undefined || value === null) continue;
     if (Array.isArray(value) ? value.length === 0 : String(value) === '') continue;
-    rows.push(certRow(label, value, mono));
+    rows.push(certRow(label, value, mono, show));
   }
   return html`<table><tbody>${rows}</tbody></table>`;
 }
@@ -319,7 +335,23 @@ export function keyHtml(key, certificates) {
   const pill = key.matched
     ? html`<span class="pill ok">Matches</span>`
     : html`<span class="pill error">No match</span>`;
-  return html`<div class="key-row">${pill}<div class="key-text"><strong>${key.description}</strong><p class="muted">${keyOwnerText(key, certificates)}</p></div></div>`;
+  return html`<div class="key-row">${pill}<div class="key-text"><strong>${key.description}</strong><p class="muted">${keyOwnerHtml(key, certificates)}</p></div></div>`;
+}
+
+// keyOwnerText with the file name and the certificate's name isolated.
+export function keyOwnerHtml(key, certificates) {
+  const id = key.certificateId;
+  const owner = id ? list(certificates).find((cert) => cert.id === id) : undefined;
+  const tail = owner
+    ? html` · belongs to ${nameHtml(owner.subjectName ?? '')}`
+    : ' · belongs to no provided certificate';
+  return html`From ${fileNameHtml(key.source)}${tail}`;
+}
+
+// The convert dialog's subtitle (convertSubtitle), with the name isolated.
+export function convertSubtitleHtml(cert, chain) {
+  const keyText = chainHasKey(chain) ? ', matching private key loaded' : ', no matching private key loaded';
+  return html`${nameHtml(cert.subjectName ?? '')} — chain of ${plural(list(chain.links).length, 'certificate')}${keyText}.`;
 }
 
 export function keysHtml(keys, certificates) {

@@ -8,6 +8,7 @@ import {
   certTableHtml,
   chainHtml,
   chainsHtml,
+  convertSubtitleHtml,
   filesHtml,
   findingHtml,
   findingsHtml,
@@ -22,7 +23,6 @@ import {
 import {
   READY,
   chainHasKey,
-  convertSubtitle,
   copySavedText,
   errorText,
   list,
@@ -32,6 +32,7 @@ import {
   reportSavedText,
   sortFiles,
   targetFields,
+  visibleName,
 } from './text.js';
 
 const FLASH_MS = 1200;
@@ -87,7 +88,7 @@ export function startPage(win, doc) {
   function applyView(view) {
     page.view = view;
     const rejected = list(view.rejected);
-    if (rejected.length > 0) showNotice(rejectedNotice(rejected), 'error');
+    if (rejected.length > 0) showNotice(visibleName(rejectedNotice(rejected)), 'error');
     render();
   }
 
@@ -287,7 +288,7 @@ export function startPage(win, doc) {
     const chain = list(analysis.chains).find((c) => c.leafId === leaf);
     if (!cert || !chain) return;
     page.convertLeaf = leaf;
-    $('convert-subject').textContent = convertSubtitle(cert, chain);
+    setMarkup($('convert-subject'), convertSubtitleHtml(cert, chain));
     setMarkup($('targets'), targetsHtml(chainHasKey(chain)));
     clearPasswords();
     convertError.textContent = '';

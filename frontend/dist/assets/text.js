@@ -6,7 +6,16 @@
 // ---------------------------------------------------------------------------
 // Fixed texts and tables
 
-export const BACKEND_UNAVAILABLE = 'Desktop backend is unavailable. Run Olvanta.exe.';
+// Shown for every call when the page runs without the program; it names the
+// program as the platform calls it.
+export const BACKEND_UNAVAILABLE_WINDOWS = 'Desktop backend is unavailable. Run Olvanta.exe.';
+export const BACKEND_UNAVAILABLE_LINUX = 'Desktop backend is unavailable. Run olvanta.';
+
+// The text for the platform that `nav` (a navigator) reports.
+export function backendUnavailable(nav) {
+  const platform = nav ? `${nav.platform || ''} ${nav.userAgent || ''}` : '';
+  return /\bWin/.test(platform) ? BACKEND_UNAVAILABLE_WINDOWS : BACKEND_UNAVAILABLE_LINUX;
+}
 export const READY = 'Ready';
 
 const SEVERITY_LABELS = { error: 'Error', warning: 'Warning', info: 'Note', ok: 'Passed' };
@@ -267,6 +276,17 @@ export function passwordProblem(password, confirmation) {
   if ([...password].length < MIN_PFX_PASSWORD) return 'Use at least 8 characters.';
   if (password !== confirmation) return 'The passwords do not match.';
   return '';
+}
+
+// Characters that reorder the text around them in Unicode's bidirectional
+// algorithm (UAX #9): the embeddings, overrides and isolates, and the marks.
+const BIDI_CONTROLS = /[\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g;
+
+// A file name with its bidi controls written out visibly ("[U+202E]"), so a
+// name such as "\u202egpj.pem" cannot pass for "mep.jpg".
+export function visibleName(value) {
+  const text = value === undefined || value === null ? '' : String(value);
+  return text.replace(BIDI_CONTROLS, (c) => `[U+${c.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}]`);
 }
 
 export function rejectedNotice(rejected) {
