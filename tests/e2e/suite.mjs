@@ -957,6 +957,45 @@ function childrenOf(parent) {
   return out;
 }
 
+// --- nothing stored between runs
+
+// Every file below `dir`, as paths relative to it (folders end in "/" when empty).
+function filesBelow(dir, prefix = '') {
+  const out = [];
+  for (const entry of readdirSync(dir, { withFileTypes: true })) {
+    const rel = prefix + entry.name;
+    if (entry.isDirectory()) {
+      const inner = filesBelow(path.join(dir, entry.name), rel + '/');
+      out.push(...(inner.length ? inner : [rel + '/']));
+    } else {
+      out.push(rel);
+    }
+  }
+  return out.sort();
+}
+
+// The sessions above ran on a fresh HOME (run.sh makes it), opened and saved
+// through the real dialogs and closed. Afterwards HOME holds what run.sh made,
+// the caches of the system's own libraries (fonts, GPU shaders, media
+// plug-ins) and the empty folders and empty recent-files list GTK makes when
+// it finds none, nothing the program stored: no path in the recent-files
+// list, no web data, no cache of its own.
+async function nothingStored() {
+  await test('nothing stored between runs: HOME holds nothing of ours after the sessions', async () => {
+    await sleep(1000); // web processes end after their window
+    const systemCaches = /^\.cache\/(fontconfig|mesa_shader_cache|mesa_shader_cache_db|gstreamer-1\.0)\//;
+    const recent = '.local/share/recently-used.xbel';
+    const left = filesBelow(env.HOME).filter((f) => !f.endsWith('/') && !systemCaches.test(f) && f !== recent);
+    assert.deepEqual(left, []);
+    const folders = filesBelow(env.HOME).filter((f) => f.endsWith('/') && /olvanta|webkit/i.test(f));
+    assert.deepEqual(folders, []);
+    if (existsSync(path.join(env.HOME, recent))) {
+      const list = readFileSync(path.join(env.HOME, recent), 'utf8');
+      assert.doesNotMatch(list, /<bookmark[\s>]/, `the recent-files list holds entries:\n${list}`);
+    }
+  });
+}
+
 // --- run
 
 try {
@@ -965,6 +1004,7 @@ try {
   await speed();
   await shipped();
   await noInspector();
+  await nothingStored();
 } catch (err) {
   // A session that could not start: counted, and the summary still printed.
   results.push({ name: 'sessions', ok: false });

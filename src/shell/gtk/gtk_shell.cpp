@@ -347,6 +347,18 @@ Status CheckWebKitRuntime() {
       app::WebKitGtkRequirement());
 }
 
+// Settings of this process only, set before any dialog or view exists. The
+// file dialogs keep what they open and save out of the desktop's list of
+// recent files (and do not start on it): nothing of a session outlives it.
+// The web view's own popups (the threshold list) take the dark variant of
+// the theme, as the page is dark.
+void ApplyDesktopSettings() {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return;
+  g_object_set(settings, "gtk-recent-files-enabled", FALSE, "gtk-application-prefer-dark-theme",
+               TRUE, nullptr);
+}
+
 // The window: title, size, minimum size and the page's background colour,
 // so nothing white shows before the page is drawn.
 GtkWidget* NewWindow() {
@@ -368,8 +380,13 @@ GtkWidget* NewWindow() {
 }
 
 // The web view on the app:// scheme, with the page's two message handlers.
+// Nothing of it outlives the process: the context keeps its website data
+// (storage, HSTS, salts) in memory only and has no disk cache.
 WebKitWebView* NewWebView(Desktop* desktop, bool allowAutomation) {
-  WebKitWebContext* web = webkit_web_context_get_default();
+  GPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new_ephemeral());
+  // Lives as long as the process.
+  WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data.get());
+  webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(web, kScheme, ServeEmbedded, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
   // Secure, so the page is a secure context; CORS-enabled, since module
@@ -437,6 +454,7 @@ int RunDesktop(int argc, char** argv, const DesktopOptions& options) {
     ShowStartupError(runtime.error().Message());
     return 0;
   }
+  ApplyDesktopSettings();
 
   auto desktop = std::make_unique<Desktop>();
   desktop->files = std::move(files);
