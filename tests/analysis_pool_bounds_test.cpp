@@ -16,20 +16,12 @@
 #include "certs/analysis/analyze.h"
 #include "certs/der/der.h"
 #include "certs/x509/certificate.h"
+#include "test_support.h"
 
 namespace olvanta::certs {
 namespace {
 
-// kB of a line of /proc/self/status ("VmHWM").
-long StatusKb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string status = ss.str();
-  const std::size_t at = status.find(std::string(field) + ":");
-  if (at == std::string::npos) return -1;
-  return std::strtol(status.c_str() + at + std::strlen(field) + 1, nullptr, 10);
-}
+using olvanta::testing::StatusKb;
 
 // A v3 certificate named CN=x, issued by CN=x, with the unknown signature
 // algorithm 1.2.3 and a public key of the unknown algorithm 1.2.3.

@@ -32,18 +32,11 @@ namespace olvanta::robustness {
 namespace {
 
 using app::App;
+using olvanta::testing::StatusKb;
 using olvanta::testing::TestData;
 
 constexpr std::size_t kMiB = 1 << 20;
 constexpr std::size_t kFileSize = certs::kMaxFileSize;  // exactly the limit
-
-// kB of a line of /proc/self/status ("VmHWM", "VmRSS").
-long StatusKb(const char* field) {
-  std::string status = ReadAll("/proc/self/status");
-  std::size_t at = status.find(std::string(field) + ":");
-  if (at == std::string::npos) return -1;
-  return std::strtol(status.c_str() + at + std::strlen(field) + 1, nullptr, 10);
-}
 
 // A PEM bundle of the chain repeated, padded with a comment to exactly the
 // limit.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -50,6 +51,14 @@ bool WriteText(const std::string& path, const std::string& text) {
 bool Exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
+}
+
+long StatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  const std::string status((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t at = status.find(std::string(field) + ":");
+  if (at == std::string::npos) return -1;
+  return std::strtol(status.c_str() + at + std::strlen(field) + 1, nullptr, 10);
 }
 
 Bytes Hex(std::string_view hex) {

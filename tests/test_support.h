@@ -24,6 +24,10 @@ bool WriteText(const std::string& path, const std::string& text);
 // True when `path` names anything, a dangling link included.
 bool Exists(const std::string& path);
 
+// The figure in kB of a line of /proc/self/status ("VmHWM", "VmRSS"); -1
+// when the line is missing.
+long StatusKb(const char* field);
+
 // The bytes of hexadecimal digits of either case; a test failure (and the
 // bytes decoded so far) on odd length or a bad digit.
 Bytes Hex(std::string_view hex);
