@@ -77,6 +77,7 @@
         throw new Error(file.error);
       }
       Object.assign(file, { state: 'ready', error: '', format: 'PKCS#12', certificates: 2, keys: 1 });
+      file.protection = { summary: 'AES-256 · SHA-256 MAC · 2048 iterations' };
       view.analysis.findings = view.analysis.findings.filter((f) => f.title !== `File not inspected: ${file.name}`);
       recount(view);
       return answer();
@@ -113,6 +114,7 @@
         der: '.cer',
         p7b: '-chain.p7b',
         pfx: '.pfx',
+        'pfx-compat': '-compat.pfx',
       };
       return { cancelled: false, filename: cert.subjectName + names[target] };
     },

@@ -42,6 +42,7 @@ function fileRows() {
     error: text(li.querySelector('.field-error')),
     form: !!li.querySelector('form.unlock'),
     removeLabel: li.querySelector('.remove').getAttribute('aria-label'),
+    protection: text(li.querySelector('.protection')),
   }));
 }
 
@@ -195,11 +196,24 @@ const scenarios = {
     await settle();
     out.saved = { dialog: dialogState(), notice: notice(), call: callsOf('Convert')[0] };
 
+    openConvertFor('www.example.test');
+    chooseTarget('pfx-compat');
+    out.compat = { ...dialogState(), help: !$('pfx-help').hidden, compatHelp: !$('pfx-compat-help').hidden };
+    $('pfx-password').value = 'short';
+    $('pfx-confirm').value = 'short';
+    $('convert-save').click();
+    out.compatShort = $('convert-error').textContent;
+    $('pfx-password').value = 'compat-pass-1';
+    $('pfx-confirm').value = 'compat-pass-1';
+    $('pfx-confirm').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+    await settle();
+    out.compatSaved = { notice: notice(), call: callsOf('Convert').find((c) => c.args[1] === 'pfx-compat') };
+
     openConvertFor('legacy.example.test');
     out.noKey = dialogState();
     $('convert-save').click();
     await settle();
-    out.noKeySaved = { open: $('convert-dialog').open, call: callsOf('Convert')[1], notice: notice() };
+    out.noKeySaved = { open: $('convert-dialog').open, call: callsOf('Convert').slice(-1)[0], notice: notice() };
 
     openConvertFor('www.example.test');
     chooseTarget('pfx');
@@ -371,6 +385,58 @@ const scenarios = {
       drawn: certIds().includes(`cert-${lastId}`),
       rows: rows(),
     };
+  },
+
+  // Where the focus goes after a file leaves, after "Close all", after an
+  // unlock; Enter in a PFX password field saves.
+  async keyboard(out) {
+    const focused = () => {
+      const a = document.activeElement;
+      if (!a || a === document.body) return 'body';
+      if (a.matches('li.file')) return `row ${text(a.querySelector('.file-name strong'))}`;
+      return a.id || a.tagName;
+    };
+    submitUnlock('secret');
+    await settle();
+    out.afterUnlock = focused();
+    const names = () => fileRows().map((f) => f.name);
+    out.order = names();
+    // the first row, then the last row, then the rest
+    document.querySelector('#files .remove').click();
+    await settle();
+    out.afterFirst = focused();
+    Array.from(document.querySelectorAll('#files .remove')).pop().click();
+    await settle();
+    out.afterLast = focused();
+    while (shown($('loaded'))) {
+      document.querySelector('#files .remove').click();
+      await settle();
+    }
+    out.afterAll = focused();
+    $('open').click();
+    await settle();
+    $('clear').click();
+    await settle();
+    out.afterClear = focused();
+    $('open').click();
+    await settle();
+    openConvertFor('www.example.test');
+    chooseTarget('pfx');
+    for (const id of ['pfx-password', 'pfx-confirm']) {
+      $('pfx-password').value = 'twelve chars';
+      $('pfx-confirm').value = 'twelve chars';
+      $(id).dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+      await settle();
+      if (!$('convert-dialog').open) openConvertFor('www.example.test');
+      chooseTarget('pfx');
+    }
+    $('pfx-password').value = 'short';
+    $('pfx-confirm').value = 'short';
+    $('pfx-confirm').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+    await settle();
+    out.enterShort = $('convert-error').textContent;
+    out.converts = callsOf('Convert').map((c) => c.args.slice(1));
+    out.dialogTabIndex = $('convert-dialog').tabIndex;
   },
 
   async close(out) {

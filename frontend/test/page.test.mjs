@@ -33,6 +33,7 @@ const RUNS = {
   style: 'start=workspace',
   webkit: 'start=workspace&bridge=webkit',
   windowed: 'start=big&n=1000',
+  keyboard: 'start=workspace',
 };
 
 before(async () => {
@@ -156,6 +157,8 @@ for (const name of ['unlock', 'webkit']) {
     assert.deepEqual(r.right.notice, noNotice);
     assert.ok(r.right.files.every((f) => f.name !== 'bundle.pfx' || f.className === 'file ready'));
     assert.equal(r.right.files.find((f) => f.name === 'bundle.pfx').subtitle, 'PKCS#12 · 2 certificates · 1 key');
+    assert.equal(r.right.files.find((f) => f.name === 'bundle.pfx').protection, 'AES-256 · SHA-256 MAC · 2048 iterations');
+    assert.ok(r.right.files.filter((f) => f.name !== 'bundle.pfx').every((f) => f.protection === null), 'only where the View has it');
     assert.deepEqual(r.calls, [
       ['State'],
       ['Unlock', pfx, ''],
@@ -174,7 +177,7 @@ test('convert dialog: options, fields, password rules, save, failure and cancel'
   assert.equal(r.opened.subject, 'www.example.test — chain of 3 certificates, matching private key loaded.');
   assert.deepEqual(r.opened.options.map((o) => [o.value, o.checked, o.disabled]), [
     ['pem-chain', true, false], ['der', false, false], ['p7b', false, false],
-    ['pfx', false, false], ['pem-chain-key', false, false], ['key-pem', false, false],
+    ['pfx', false, false], ['pem-chain-key', false, false], ['key-pem', false, false], ['pfx-compat', false, false],
   ]);
   assert.deepEqual([r.opened.pfxShown, r.opened.cautionShown], [false, false]);
   assert.deepEqual([r.keyPem.pfxShown, r.keyPem.cautionShown], [false, true]);
@@ -190,7 +193,11 @@ test('convert dialog: options, fields, password rules, save, failure and cancel'
   assert.deepEqual(r.saved.notice, okNotice('Saved www.example.test.pfx. The original files were not changed.'));
 
   assert.equal(r.noKey.subject, 'legacy.example.test — chain of 1 certificate, no matching private key loaded.');
-  assert.deepEqual(r.noKey.options.filter((o) => o.disabled).map((o) => o.value), ['pfx', 'pem-chain-key', 'key-pem']);
+  assert.deepEqual(r.noKey.options.filter((o) => o.disabled).map((o) => o.value), ['pfx', 'pem-chain-key', 'key-pem', 'pfx-compat']);
+  assert.deepEqual([r.compat.pfxShown, r.compat.cautionShown, r.compat.help, r.compat.compatHelp], [true, false, false, true]);
+  assert.equal(r.compatShort, 'Use at least 8 characters.');
+  assert.deepEqual(r.compatSaved.call, { method: 'Convert', args: [www, 'pfx-compat', 'compat-pass-1'] });
+  assert.deepEqual(r.compatSaved.notice, okNotice('Saved www.example.test-compat.pfx. The original files were not changed.'));
   for (const o of r.noKey.options) {
     assert.equal(o.className, o.disabled ? 'target disabled' : 'target');
     assert.equal(o.detail.endsWith(' Requires the matching private key.'), o.disabled);
@@ -277,4 +284,17 @@ test('a long workspace draws only the rows near the view, and every row can be r
   assert.equal(r.leftDocument, true, 'an entry scrolled far away is not in the document');
   assert.equal(r.reopened, true, 'and comes back open');
   assert.deepEqual([r.afterRefresh.open, r.afterRefresh.drawn], [0, true], 'a new View collapses every entry and keeps the place');
+});
+
+test('keyboard flow: focus after a file leaves, after Close all and an unlock; Enter saves', { skip }, () => {
+  const r = result('keyboard');
+  assert.equal(r.afterUnlock, 'row bundle.pfx', 'the unlocked file');
+  // the row that took the place of the one that left
+  assert.equal(r.afterFirst, `row ${r.order[1]}`);
+  assert.equal(r.afterLast, 'add', 'no row after the last one: "Add files…"');
+  assert.equal(r.afterAll, 'open', 'no file left: "Open files…"');
+  assert.equal(r.afterClear, 'open');
+  assert.deepEqual(r.converts, [['pfx', 'twelve chars'], ['pfx', 'twelve chars']], 'Enter in either field saves');
+  assert.equal(r.enterShort, 'Use at least 8 characters.', 'with the same checks');
+  assert.equal(r.dialogTabIndex, -1, 'the dialog itself is no Tab stop');
 });

@@ -83,7 +83,7 @@ test('a password file carries an unlock form and its error; names are escaped ev
     keys: 0,
   });
   assert.ok(!html.includes('<b>'));
-  assert.match(html, /<li class="file password">/);
+  assert.match(html, /<li class="file password" tabindex="-1">/);
   assert.match(html, /title="a&lt;b&gt;&quot;c&#39;\.pfx"><bdi>a&lt;b&gt;&quot;c&#39;\.pfx<\/bdi><\/strong>/);
   assert.match(html, /aria-label="Close a&lt;b&gt;&quot;c&#39;\.pfx"/);
   assert.match(html, /<form class="unlock" data-id="abc123">/);
@@ -102,6 +102,17 @@ test('a password file carries an unlock form and its error; names are escaped ev
 
   const ready = fileHtml({ id: 'z', name: 'd.pem', state: 'ready', error: '', format: 'PEM', certificates: 1, keys: 0 });
   assert.ok(!ready.includes('<form') && !ready.includes('field-error'));
+  assert.ok(!ready.includes('protection'), 'no protection line without the member');
+});
+
+test('a PKCS#12 file that was read shows how it is protected, in one line', () => {
+  const file = { id: 'p', name: 'a.pfx', state: 'ready', error: '', format: 'PKCS#12', certificates: 1, keys: 1 };
+  const line = (protection) => /<span class="muted protection">([^<]*)<\/span>/.exec(fileHtml({ ...file, protection }));
+  assert.equal(line({ summary: 'AES-256 · SHA-256 MAC · 2048 iterations', mac: {} })[1], 'AES-256 · SHA-256 MAC · 2048 iterations');
+  assert.equal(line({ summary: '<3DES> & SHA-1' })[1], '&lt;3DES&gt; &amp; SHA-1');
+  for (const absent of [undefined, null, {}, { summary: '' }, { summary: 7 }, 'AES']) assert.equal(line(absent), null, JSON.stringify(absent));
+  // it follows the subtitle, which stays the first muted line
+  assert.match(fileHtml({ ...file, protection: { summary: 'x' } }), /<span class="muted">PKCS#12 · 1 certificate · 1 key<\/span><span class="muted protection">x<\/span><\/div>/);
 });
 
 test('verdict line and count boxes', () => {
@@ -264,12 +275,18 @@ test('convert dialog: subtitle, options by key, fields by target', () => {
     'Leaf A — chain of 2 certificates, no matching private key loaded.',
   );
 
-  const order = ['pem-chain', 'der', 'p7b', 'pfx', 'pem-chain-key', 'key-pem'];
+  const order = ['pem-chain', 'der', 'p7b', 'pfx', 'pem-chain-key', 'key-pem', 'pfx-compat'];
   const withKey = targetOptions(true);
   assert.deepEqual(withKey.map((o) => o.target), order);
   assert.ok(withKey.every((o) => !o.disabled && !o.detail.endsWith('Requires the matching private key.')));
   const without = targetOptions(false);
-  assert.deepEqual(without.filter((o) => o.disabled).map((o) => o.target), ['pfx', 'pem-chain-key', 'key-pem']);
+  assert.deepEqual(without.filter((o) => o.disabled).map((o) => o.target), ['pfx', 'pem-chain-key', 'key-pem', 'pfx-compat']);
+  assert.deepEqual(withKey[6], {
+    target: 'pfx-compat',
+    label: 'PKCS#12 / PFX for older systems',
+    detail: 'For Windows Server 2016, older macOS, Android and Java. Weaker encryption (3DES, SHA-1): use only where the default PFX is refused.',
+    disabled: false,
+  });
   for (const o of without) {
     assert.equal(o.detail.endsWith('. Requires the matching private key.'), o.disabled, o.target);
   }
@@ -280,10 +297,11 @@ test('convert dialog: subtitle, options by key, fields by target', () => {
   assert.match(html, /<label class="target disabled"><input type="radio" name="target" value="pfx" disabled>/);
   assert.equal((html.match(/ checked/g) || []).length, 1);
 
-  assert.deepEqual(targetFields('pfx'), { pfx: true, caution: false });
-  assert.deepEqual(targetFields('key-pem'), { pfx: false, caution: true });
-  assert.deepEqual(targetFields('pem-chain-key'), { pfx: false, caution: true });
-  for (const t of ['pem-chain', 'der', 'p7b']) assert.deepEqual(targetFields(t), { pfx: false, caution: false });
+  assert.deepEqual(targetFields('pfx'), { pfx: true, compat: false, caution: false });
+  assert.deepEqual(targetFields('pfx-compat'), { pfx: true, compat: true, caution: false });
+  assert.deepEqual(targetFields('key-pem'), { pfx: false, compat: false, caution: true });
+  assert.deepEqual(targetFields('pem-chain-key'), { pfx: false, compat: false, caution: true });
+  for (const t of ['pem-chain', 'der', 'p7b']) assert.deepEqual(targetFields(t), { pfx: false, compat: false, caution: false });
 });
 
 test('skeleton holds every id the page relies on, in document order', () => {
@@ -301,7 +319,7 @@ test('skeleton holds every id the page relies on, in document order', () => {
   assert.match(html, /<div id="notice" class="notice" role="status" aria-live="polite" hidden><\/div>/);
   assert.match(html, /<button type="button" id="clear" class="ghost" hidden>Close all<\/button>\s*<button type="button" id="open" class="primary">Open files…<\/button>/);
   assert.match(html, /<p id="convert-error" class="field-error" role="alert"><\/p>/);
-  assert.match(html, /<dialog id="convert-dialog" aria-labelledby="convert-title">/);
+  assert.match(html, /<dialog id="convert-dialog" aria-labelledby="convert-title" tabindex="-1">/);
   assert.equal((html.match(/autocomplete="new-password"/g) || []).length, 2);
   assert.match(textOf(html), /KESTIVAR · v1\.0\.1/);
   assert.match(textOf(html), /Reports list certificates, fingerprints and findings\. Private keys and passwords are never included\./);

@@ -382,7 +382,7 @@ async function emptyStart() {
       const d = await convertDialog(s);
       assert.equal(d.open, true);
       assert.equal(d.subtitle, 'www.example.test — chain of 3 certificates, no matching private key loaded.');
-      assert.deepEqual(d.disabled, ['pfx', 'pem-chain-key', 'key-pem']);
+      assert.deepEqual(d.disabled, ['pfx', 'pem-chain-key', 'key-pem', 'pfx-compat']);
       assert.equal(d.checked, 'pem-chain');
       // The engine draws the radio buttons and the select in the dark scheme.
       assert.deepEqual(await s.exec('return [document.querySelector("#targets input"), document.getElementById("soon")].map((e) => getComputedStyle(e).colorScheme)'), ['dark', 'dark']);
@@ -424,6 +424,7 @@ async function emptyStart() {
       st = await state(s);
       const pfx = st.files.find((f) => f.name === 'client-alice.pfx');
       assert.deepEqual([pfx.state, pfx.subtitle], ['ready', 'PKCS#12 · 2 certificates · 1 key']);
+      assert.equal(await s.exec('const a = document.activeElement; return a.matches("li.file") ? a.querySelector("strong").textContent : a.tagName'), 'client-alice.pfx', 'the focus is on the unlocked file');
       assert.equal(st.chains.length, 2);
     });
 
@@ -432,7 +433,7 @@ async function emptyStart() {
       let d = await convertDialog(s);
       assert.equal(d.subtitle, 'www.example.test — chain of 3 certificates, matching private key loaded.');
       assert.deepEqual(d.disabled, []);
-      assert.deepEqual(d.options.map((o) => o.target), ['pem-chain', 'der', 'p7b', 'pfx', 'pem-chain-key', 'key-pem']);
+      assert.deepEqual(d.options.map((o) => o.target), ['pem-chain', 'der', 'p7b', 'pfx', 'pem-chain-key', 'key-pem', 'pfx-compat']);
       assert.deepEqual([d.pfxShown, d.cautionShown], [false, false]);
       for (const [target, pfx, caution] of [
         ['key-pem', false, true],
@@ -555,6 +556,7 @@ async function emptyStart() {
       await s.waitFor('return !document.getElementById("empty").hidden', 'the empty state');
       const st = await state(s);
       assert.deepEqual([st.empty, st.loaded, st.notice], [true, false, '']);
+      assert.equal(await s.exec('return document.activeElement.id'), 'open', 'the focus is on "Open files…"');
     });
   } finally {
     await s.close();
@@ -714,6 +716,35 @@ async function commandLineStart() {
       assert.equal(await s.exec('return window.__olvantaInjected === 1'), false);
       assert.ok(r.names.includes('<img src=x onerror="window.__olvantaInjected=1">'), r.names.join(' | '));
       assert.ok(r.subject.includes('<b\\>Bold & Co\\</b\\>'), r.subject);
+    });
+
+    await test('keyboard only: closing every file with Tab and Enter, the focus following', async () => {
+      const key = (value) => s.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'k', actions: [{ type: 'keyDown', value }, { type: 'keyUp', value }] }] });
+      const focused = () => s.exec(`const a = document.activeElement;
+        if (a.matches('li.file')) return 'row ' + a.querySelector('strong').textContent;
+        return a.id || (a.classList.contains('remove') ? 'remove ' + a.getAttribute('aria-label') : a.tagName);`);
+      await s.exec('document.querySelector("#files li.file").focus(); return true;');
+      let count = (await state(s)).files.length;
+      const seen = [];
+      while (count > 0) {
+        const row = await focused();
+        assert.match(row, /^row /, `the focus is on a file row (${row})`);
+        await key('\uE004'); // Tab: the row's "×"
+        const close = await focused();
+        assert.equal(close, `remove Close ${row.slice(4)}`);
+        await key('\uE007'); // Enter
+        count--;
+        if (count > 0) await waitForFiles(s, count);
+        else await s.waitFor('return !document.getElementById("empty").hidden && document.getElementById("status").textContent === "Ready"', 'the empty state');
+        seen.push(await focused());
+        if (seen[seen.length - 1] === 'add') {
+          // the last row left: back to the first row with Shift+Tab... from the top
+          await s.exec('document.querySelector("#files li.file").focus(); return true;');
+        }
+      }
+      assert.equal(seen.pop(), 'open', 'no file left: "Open files…"');
+      assert.ok(seen.every((f) => f.startsWith('row ') || f === 'add'), seen.join());
+      await axeCheck(s, 'empty state after the keyboard walk');
     });
   });
 }

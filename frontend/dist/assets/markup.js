@@ -16,6 +16,7 @@ import {
   plural,
   list,
   keyOwnerText,
+  protectionText,
   severityLabel,
   targetOptions,
   validityPhrase,
@@ -174,7 +175,7 @@ export function skeletonHtml() {
   <span>No telemetry · No uploads · No automatic downloads</span>
   <span id="status">${READY}</span>
 </footer>
-<dialog id="convert-dialog" aria-labelledby="convert-title">
+<dialog id="convert-dialog" aria-labelledby="convert-title" tabindex="-1">
   <h2 id="convert-title">Convert a copy</h2>
   <p id="convert-subject" class="muted"></p>
   <fieldset id="targets"></fieldset>
@@ -184,7 +185,8 @@ export function skeletonHtml() {
     <input id="pfx-password" type="password" autocomplete="new-password">
     <label class="field-label" for="pfx-confirm">Confirm password</label>
     <input id="pfx-confirm" type="password" autocomplete="new-password">
-    <p class="help">Encrypted with AES-256 (compatible with Windows 10 1709+, OpenSSL 1.1.1+ and Java 11+). The password is not stored.</p>
+    <p id="pfx-help" class="help">Encrypted with AES-256 (compatible with Windows 10 1709+, OpenSSL 1.1.1+ and Java 11+). The password is not stored.</p>
+    <p id="pfx-compat-help" class="help" hidden>Encrypted with 3DES and a SHA-1 MAC, for systems that refuse the default PFX. The password is not stored.</p>
   </div>
   <p id="convert-error" class="field-error" role="alert"></p>
   <div class="dialog-actions">
@@ -198,6 +200,8 @@ export function skeletonHtml() {
 export function fileHtml(file) {
   const { id } = file;
   const name = visibleName(file.name);
+  const summary = protectionText(file);
+  const protection = summary ? html`<span class="muted protection">${summary}</span>` : '';
   let below = '';
   if (file.state === 'password') {
     below = html`<form class="unlock" data-id="${id}"><label class="sr" for="unlock-${id}">Password for ${nameHtml(name)}</label><input id="unlock-${id}" type="password" placeholder="PFX password" autocomplete="off"><button type="submit" class="primary small">Open</button></form>`;
@@ -205,7 +209,7 @@ export function fileHtml(file) {
   } else if (file.state === 'error') {
     below = html`<p class="field-error">${visibleName(file.error)}</p>`;
   }
-  return html`<li class="file ${file.state}"><div class="file-head"><span class="file-dot"></span><div class="file-name"><strong title="${name}">${nameHtml(name)}</strong><span class="muted">${fileSubtitle(file)}</span></div><button type="button" class="remove" data-id="${id}" title="Close" aria-label="Close ${name}">×</button></div>${below}</li>`;
+  return html`<li class="file ${file.state}" tabindex="-1"><div class="file-head"><span class="file-dot"></span><div class="file-name"><strong title="${name}">${nameHtml(name)}</strong><span class="muted">${fileSubtitle(file)}</span>${protection}</div><button type="button" class="remove" data-id="${id}" title="Close" aria-label="Close ${name}">×</button></div>${below}</li>`;
 }
 
 export function filesHtml(files) {

@@ -26,6 +26,7 @@ import {
   copySavedText,
   errorText,
   list,
+  needsNewPassword,
   passwordProblem,
   plural,
   rejectedNotice,
@@ -272,6 +273,8 @@ export function startPage(win, doc) {
   function updateFields() {
     const fields = targetFields(chosenTarget());
     $('pfx-fields').hidden = !fields.pfx;
+    $('pfx-help').hidden = fields.compat;
+    $('pfx-compat-help').hidden = !fields.compat;
     $('key-warning').hidden = !fields.caution;
     convertError.textContent = '';
   }
@@ -299,7 +302,7 @@ export function startPage(win, doc) {
   function saveCopy() {
     const target = chosenTarget();
     let password = '';
-    if (target === 'pfx') {
+    if (needsNewPassword(target)) {
       const problem = passwordProblem(pfxPassword.value, pfxConfirm.value);
       if (problem) {
         convertError.textContent = problem;
@@ -339,6 +342,21 @@ export function startPage(win, doc) {
     });
   }
 
+  // The row of the file with `id` in the file list, or null.
+  function fileRow(id) {
+    const button = Array.from($('files').querySelectorAll('button.remove')).find((b) => b.dataset.id === id);
+    return button ? button.closest('li.file') : null;
+  }
+
+  // After a file left the list: the focus goes to the row that took its
+  // place, else to "Add files…", else (no file left) to "Open files…".
+  function focusAfterRemoval(position) {
+    const rows = $('files').children;
+    if ($('loaded').hidden) $('open').focus();
+    else if (position >= 0 && position < rows.length) rows[position].focus();
+    else $('add').focus();
+  }
+
   function unlockField(id) {
     const form = Array.from(doc.querySelectorAll('form.unlock')).find((f) => f.dataset.id === id);
     return form ? form.querySelector('input') : null;
@@ -353,6 +371,8 @@ export function startPage(win, doc) {
       showNotice('');
       try {
         applyView(await callBackend('Unlock', id, password));
+        const row = fileRow(id);
+        if (row) row.focus();
       } catch (failure) {
         const view = await callBackend('State');
         applyView(view);
@@ -425,7 +445,11 @@ export function startPage(win, doc) {
     if (!button) return;
     if (button.classList.contains('remove')) {
       const id = button.dataset.id;
-      runAction('Closing…', async () => applyView(await callBackend('RemoveFile', id)));
+      runAction('Closing…', async () => {
+        const position = Array.from($('files').children).indexOf(fileRow(id));
+        applyView(await callBackend('RemoveFile', id));
+        focusAfterRemoval(position);
+      });
     } else if (button.classList.contains('convert')) {
       openConvert(button.dataset.leaf);
     } else if (button.classList.contains('copy')) {
@@ -453,6 +477,14 @@ export function startPage(win, doc) {
 
   $('targets').addEventListener('change', updateFields);
   $('convert-save').addEventListener('click', saveCopy);
+  // Enter in a password field saves, as "Save copy…" does.
+  for (const field of [pfxPassword, pfxConfirm]) {
+    field.addEventListener('keydown', (event) => {
+      if (event.key !== 'Enter' || event.isComposing) return;
+      event.preventDefault();
+      saveCopy();
+    });
+  }
   dialog.addEventListener('close', clearPasswords);
   $('convert-cancel').addEventListener('click', () => {
     clearPasswords();
@@ -465,6 +497,7 @@ export function startPage(win, doc) {
     runAction('Closing…', async () => {
       showNotice('');
       applyView(await callBackend('Clear'));
+      $('open').focus();
     }),
   );
   $('soon').addEventListener('change', (event) => {

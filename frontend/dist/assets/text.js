@@ -63,7 +63,21 @@ export const CONVERT_TARGETS = [
     detail: 'UNENCRYPTED PKCS#8 PEM private key.',
     needsKey: true,
   },
+  {
+    target: 'pfx-compat',
+    label: 'PKCS#12 / PFX for older systems',
+    detail:
+      'For Windows Server 2016, older macOS, Android and Java. Weaker encryption (3DES, SHA-1): use only where the default PFX is refused.',
+    needsKey: true,
+  },
 ];
+
+// The targets that write a PKCS#12 file under a new password.
+const PFX_TARGETS = ['pfx', 'pfx-compat'];
+
+export function needsNewPassword(target) {
+  return PFX_TARGETS.includes(target);
+}
 
 const REQUIRES_KEY = ' Requires the matching private key.';
 const MIN_PFX_PASSWORD = 8;
@@ -265,9 +279,17 @@ export function targetOptions(hasKey) {
 // Which optional parts of the convert dialog a target shows.
 export function targetFields(target) {
   return {
-    pfx: target === 'pfx',
+    pfx: needsNewPassword(target),
+    compat: target === 'pfx-compat',
     caution: target === 'pem-chain-key' || target === 'key-pem',
   };
+}
+
+// The one line that says how a loaded PKCS#12 file is protected, or "" for
+// files without it.
+export function protectionText(file) {
+  const p = file ? file.protection : undefined;
+  return p && typeof p === 'object' && typeof p.summary === 'string' ? p.summary : '';
 }
 
 // Checks a new PFX password and its confirmation; the length is counted in
