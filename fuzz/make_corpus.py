@@ -492,8 +492,13 @@ def write_dicts():
     write_dict("base64", b64 + pem)
     write_dict("pem", pem + b64 + der[:80])
     write_dict("json", js + methods)
-    write_dict("certs", der + pem)
-    write_dict("files", der + pem + [SEP])
+    # PKCS#12 key-derivation costs at and just past their bounds: iteration
+    # counts of 2,000,000 (one derivation's limit) and 3,000,000 (a file's
+    # budget) and 64- and 128-byte PBKDF2 key lengths.
+    costly = [b"\x02\x03\x1e\x84\x80", b"\x02\x03\x1e\x84\x81", b"\x02\x03\x2d\xc6\xc0",
+              b"\x02\x03\x2d\xc6\xc1", b"\x02\x01\x40", b"\x02\x02\x00\x80"]
+    write_dict("certs", der + pem + costly)
+    write_dict("files", der + pem + [SEP] + costly)
     write_dict("dispatch", calls + js)
 
 
