@@ -404,8 +404,11 @@ class Builder {
       a_.verdictText = "Open certificate files to start.";
     } else if (a_.counts.count(Severity::kError)) {
       a_.verdict = Severity::kError;
+      a_.verdictText =
+          "Problems need attention. Review findings and files that were not inspected.";
     } else if (a_.counts.count(Severity::kWarning)) {
       a_.verdict = Severity::kWarning;
+      a_.verdictText = "Warnings need review. Some checks or files may be incomplete.";
     } else {
       a_.verdict = Severity::kOk;
       a_.verdictText = "No problems found in the provided files.";

@@ -139,11 +139,12 @@ TEST(Frame, StableSortCountsAndVerdicts) {
   EXPECT_EQ(codes(a), (Lines{"error key-mismatch", "ok chain-complete"}));
   EXPECT_EQ(a.counts, (SeverityCounts{{Severity::kError, 1}, {Severity::kOk, 1}}));
   EXPECT_EQ(a.verdict, Severity::kError);
-  EXPECT_EQ(a.verdictText, "");
+  EXPECT_EQ(a.verdictText,
+            "Problems need attention. Review findings and files that were not inspected.");
 
   Analysis w = run({File("l.pem", Certs({"leaf"}))});
   EXPECT_EQ(w.verdict, Severity::kWarning);
-  EXPECT_EQ(w.verdictText, "");
+  EXPECT_EQ(w.verdictText, "Warnings need review. Some checks or files may be incomplete.");
 
   // A lone root with its key: one "ok" finding and nothing else.
   Analysis o = run({File("r.pem", Certs({"root"}), {Key("root")})});
@@ -151,6 +152,54 @@ TEST(Frame, StableSortCountsAndVerdicts) {
   EXPECT_EQ(o.counts, (SeverityCounts{{Severity::kOk, 1}}));
   EXPECT_EQ(o.verdict, Severity::kOk);
   EXPECT_EQ(o.verdictText, "No problems found in the provided files.");
+}
+
+// Files that were not inspected stand in the analysis after the ready ones:
+// a summary each, and a finding that sorts after the analysis's own findings
+// of its severity; they count, and they decide the verdict.
+TEST(Frame, FilesNotInspected) {
+  Analysis a = Analyze({File("l.pem", Certs({"leaf"}))}, TestNow(), 30,
+                       {{"locked.pfx", FileState::kPassword, ""},
+                        {"empty.pem", FileState::kError, "File is empty"},
+                        {"tried.p12", FileState::kPassword,
+                         "Incorrect password. Check the password and try again"}});
+  ASSERT_EQ(a.files.size(), 4u);
+  EXPECT_EQ(a.files[0].name, "l.pem");
+  std::vector<std::string> summaries;
+  for (std::size_t i = 1; i < a.files.size(); ++i) {
+    const FileSummary& f = a.files[i];
+    EXPECT_TRUE(f.format.empty() && f.certificates == 0 && f.keys == 0) << f.name;
+    summaries.push_back(f.name + " | " + f.notes.at(0));
+  }
+  EXPECT_EQ(summaries,
+            (Lines{"locked.pfx | Not inspected: Enter the PFX password to inspect this file.",
+                   "empty.pem | Not inspected: File is empty",
+                   "tried.p12 | Not inspected: Incorrect password. Check the password and try "
+                   "again"}));
+  // The leaf's own warning (its issuer is missing) comes before the files'.
+  EXPECT_EQ(codes(a),
+            (Lines{"error file-not-inspected", "warning issuer-missing",
+                   "warning password-required", "warning password-required", "info no-key"}));
+  Lines notInspected;
+  for (const std::string& f : findings(a))
+    if (f.find("File not inspected") != std::string::npos) notInspected.push_back(f);
+  EXPECT_EQ(notInspected,
+            (Lines{"error file-not-inspected | File not inspected: empty.pem | File is empty | -",
+                   "warning password-required | File not inspected: locked.pfx | Enter the PFX "
+                   "password to inspect this file. | -",
+                   "warning password-required | File not inspected: tried.p12 | Incorrect "
+                   "password. Check the password and try again | -"}));
+  EXPECT_EQ(a.counts,
+            (SeverityCounts{{Severity::kError, 1}, {Severity::kWarning, 3}, {Severity::kInfo, 1}}));
+  EXPECT_EQ(a.verdict, Severity::kError);
+  EXPECT_EQ(a.verdictText,
+            "Problems need attention. Review findings and files that were not inspected.");
+
+  // Nothing ready, one file waiting: a warning, not "open files to start".
+  Analysis w = Analyze({}, TestNow(), 30, {{"locked.pfx", FileState::kPassword, ""}});
+  EXPECT_EQ(codes(w), (Lines{"warning password-required"}));
+  EXPECT_EQ(w.verdict, Severity::kWarning);
+  EXPECT_EQ(w.verdictText, "Warnings need review. Some checks or files may be incomplete.");
 }
 
 // The kind of a note decides its severity, never its wording: a key that was

@@ -195,6 +195,7 @@ View App::view(std::vector<std::string> rejected) {
   v.expiringSoonDays = soonDays_;
   v.rejected = std::move(rejected);
   std::vector<certs::Input> inputs;
+  std::vector<certs::NotInspected> notInspected;
   for (const auto& f : files_) {
     FileView fv{f->id, f->name, f->state, f->err, {}, 0, 0};
     if (f->parsed) {
@@ -202,40 +203,12 @@ View App::view(std::vector<std::string> rejected) {
       fv.certificates = static_cast<int64_t>(f->parsed->certificates.size());
       fv.keys = static_cast<int64_t>(f->parsed->keys.size());
       inputs.push_back(certs::Input{f->name, f->parsed});
+    } else {
+      notInspected.push_back({f->name, f->state, f->err});
     }
     v.files.push_back(std::move(fv));
   }
-  v.analysis = certs::Analyze(inputs, now_(), soonDays_);
-  certs::Analysis& a = v.analysis;
-  for (const auto& f : files_) {
-    if (f->state == certs::FileState::kReady) continue;
-    bool isError = f->state == certs::FileState::kError;
-    std::string reason = f->err;
-    if (!isError && reason.empty()) reason = "Enter the PFX password to inspect this file.";
-    certs::FileSummary summary;
-    summary.name = f->name;
-    summary.notes.push_back("Not inspected: " + reason);
-    a.files.push_back(std::move(summary));
-    certs::Finding finding;
-    finding.severity = isError ? certs::Severity::kError : certs::Severity::kWarning;
-    finding.code = isError ? "file-not-inspected" : "password-required";
-    finding.title = "File not inspected: " + f->name;
-    finding.detail = reason;
-    a.findings.push_back(std::move(finding));
-    a.counts[isError ? certs::Severity::kError : certs::Severity::kWarning] += 1;
-  }
-  auto count = [&](certs::Severity s) {
-    auto it = a.counts.find(s);
-    return it == a.counts.end() ? 0 : it->second;
-  };
-  if (count(certs::Severity::kError) > 0) {
-    a.verdict = certs::Severity::kError;
-    a.verdictText = "Problems need attention. Review findings and files that were not inspected.";
-  } else if (count(certs::Severity::kWarning) > 0) {
-    a.verdict = certs::Severity::kWarning;
-    a.verdictText = "Warnings need review. Some checks or files may be incomplete.";
-  }
-  certs::SortFindings(a.findings);
+  v.analysis = certs::Analyze(inputs, now_(), soonDays_, notInspected);
   return v;
 }
 

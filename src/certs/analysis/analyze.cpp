@@ -74,8 +74,14 @@ bool isWeakSignature(SignatureAlgorithm a) {
 
 class Builder {
  public:
-  Builder(const std::vector<Input>& inputs, Instant now, int64_t soonDays)
-      : inputs_(inputs), now_(now), soonDays_(soonDays), set_(NewSet(inputs)), rel_(set_) {}
+  Builder(const std::vector<Input>& inputs, const std::vector<NotInspected>& notInspected,
+          Instant now, int64_t soonDays)
+      : inputs_(inputs),
+        notInspected_(notInspected),
+        now_(now),
+        soonDays_(soonDays),
+        set_(NewSet(inputs)),
+        rel_(set_) {}
 
   Analysis Run();
 
@@ -96,9 +102,11 @@ class Builder {
   void chains();
   void signatureMismatches();
   void keys();
+  void filesNotInspected();
   void verdict();
 
   const std::vector<Input>& inputs_;
+  const std::vector<NotInspected>& notInspected_;
   Instant now_;
   int64_t soonDays_;
   Set set_;
@@ -120,6 +128,7 @@ Analysis Builder::Run() {
   chains();
   signatureMismatches();
   keys();
+  filesNotInspected();
   SortFindings(a_.findings);
   a_.counts = CountFindings(a_.findings);
   verdict();
@@ -333,14 +342,31 @@ void Builder::keys() {
         "");
 }
 
+void Builder::filesNotInspected() {
+  for (const NotInspected& f : notInspected_) {
+    const bool isError = f.state != FileState::kPassword;
+    std::string reason = f.reason;
+    if (!isError && reason.empty()) reason = "Enter the PFX password to inspect this file.";
+    FileSummary summary;
+    summary.name = f.name;
+    summary.notes.push_back("Not inspected: " + reason);
+    a_.files.push_back(std::move(summary));
+    add(isError ? Severity::kError : Severity::kWarning,
+        isError ? "file-not-inspected" : "password-required", "File not inspected: " + f.name,
+        std::move(reason), "");
+  }
+}
+
 void Builder::verdict() {
-  if (set_.certs.empty() && set_.keys.empty()) {
-    a_.verdict = Severity::kInfo;
-    a_.verdictText = "Open certificate files to start.";
-  } else if (a_.counts.count(Severity::kError)) {
+  if (a_.counts.count(Severity::kError)) {
     a_.verdict = Severity::kError;
+    a_.verdictText = "Problems need attention. Review findings and files that were not inspected.";
   } else if (a_.counts.count(Severity::kWarning)) {
     a_.verdict = Severity::kWarning;
+    a_.verdictText = "Warnings need review. Some checks or files may be incomplete.";
+  } else if (set_.certs.empty() && set_.keys.empty()) {
+    a_.verdict = Severity::kInfo;
+    a_.verdictText = "Open certificate files to start.";
   } else {
     a_.verdict = Severity::kOk;
     a_.verdictText = "No problems found in the provided files.";
@@ -349,9 +375,10 @@ void Builder::verdict() {
 
 }  // namespace
 
-Analysis Analyze(const std::vector<Input>& inputs, Instant now, int64_t expiringSoonDays) {
+Analysis Analyze(const std::vector<Input>& inputs, Instant now, int64_t expiringSoonDays,
+                 const std::vector<NotInspected>& notInspected) {
   if (expiringSoonDays < 1) expiringSoonDays = kDefaultExpiringSoonDays;
-  return Builder(inputs, now, expiringSoonDays).Run();
+  return Builder(inputs, notInspected, now, expiringSoonDays).Run();
 }
 
 }  // namespace olvanta::certs
