@@ -13,6 +13,7 @@
 #include "app/runtime.h"
 #include "certs/der/der.h"
 #include "certs/json/json.h"
+#include "certs/pkcs/oids.h"
 #include "certs/pkcs/pbe.h"
 #include "certs/read/read.h"
 #include "fake_host.h"
@@ -216,6 +217,33 @@ TEST_F(AppTest, UnlockLifecycle) {
   EXPECT_EQ(gone.error().Message(), "This file is no longer loaded");
 }
 
+// A password outside UCS-2 (an emoji) keeps the file waiting, with the
+// reason shown where a wrong password's message is; the right password then
+// opens it.
+TEST_F(AppTest, UnlockAfterPasswordOutsideUcs2) {
+  View v = Add({Copy("chain.pfx", "chain.pfx")});
+  ASSERT_EQ(v.files.size(), 1u);
+  const std::string id = v.files[0].id;
+  const std::string reason =
+      "The password contains characters that cannot be encoded in UCS-2 (such as emoji). Check "
+      "the password and try again";
+
+  auto emoji = app.Unlock(id, "test-pass\xF0\x9F\x94\x91");  // U+1F511
+  ASSERT_FALSE(emoji.ok());
+  EXPECT_EQ(emoji.error().Message(), reason);
+  View waiting = app.State();
+  EXPECT_EQ(waiting.files[0].state.Text(), "password");
+  EXPECT_EQ(waiting.files[0].error, reason);
+  ASSERT_EQ(waiting.analysis.findings.size(), 1u);
+  EXPECT_EQ(waiting.analysis.findings[0].code, "password-required");
+
+  auto right = app.Unlock(id, "test-pass");
+  ASSERT_TRUE(right.ok()) << right.error().Message();
+  EXPECT_EQ(right->files[0].state.Text(), "ready");
+  EXPECT_EQ(right->files[0].error, "");
+  EXPECT_EQ(right->files[0].keys, 1);
+}
+
 // A PKCS#12 file with a correct MAC under "test-pass" and no key: the leaf
 // in a certificate bag and `filler` zero bytes in a secret bag (RFC 7292
 // section 4.2.5).
@@ -244,7 +272,7 @@ Bytes FilledPfx(std::size_t filler) {
       {der::Integer(3),
        der::Sequence({der::ObjectIdentifier(data), der::Explicit(0, der::OctetString(authSafe))}),
        der::Sequence(
-           {der::Sequence({der::Sequence({der::ObjectIdentifier(certs::kOidSha256), der::Null()}),
+           {der::Sequence({der::Sequence({der::Tlv(der::kOid, certs::oids::kSha256), der::Null()}),
                            der::OctetString(*mac)}),
             der::OctetString(salt), der::Integer(2048)})});
 }

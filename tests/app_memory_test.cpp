@@ -15,6 +15,7 @@
 
 #include "app/app.h"
 #include "certs/der/der.h"
+#include "certs/pkcs/oids.h"
 #include "certs/pkcs/pbe.h"
 #include "certs/read/read.h"
 #include "robustness_support.h"
@@ -77,7 +78,7 @@ Bytes BigPfx() {
     auto mac = certs::Pkcs12Hmac(crypto::Hash::kSha256, pw->bmp.view(), salt, 2048, authSafe);
     if (!mac.ok()) std::abort();
     Bytes macData = der::Sequence(
-        {der::Sequence({der::Sequence({der::ObjectIdentifier(certs::kOidSha256), der::Null()}),
+        {der::Sequence({der::Sequence({der::Tlv(der::kOid, certs::oids::kSha256), der::Null()}),
                         der::OctetString(*mac)}),
          der::OctetString(salt), der::Integer(2048)});
     return der::Sequence(

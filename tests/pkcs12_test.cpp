@@ -9,6 +9,7 @@
 
 #include "certs/crypto/mac.h"
 #include "certs/der/der.h"
+#include "certs/pkcs/oids.h"
 #include "certs/pkcs/pbe.h"
 #include "certs/read/read.h"
 #include "certs/read/readers.h"
@@ -332,13 +333,24 @@ TEST(Pkcs12Reader, TheChainDecodingMessageIsShownNotTheTrustStoreOne) {
             "pkcs12: expected exactly 1 items in the authenticated safe, but this file has 2");
 }
 
+// A password that the BMPString cannot carry is answered like a wrong one
+// (the file keeps waiting for a password), with a message saying why; the
+// decoder tells it apart by kind.
 TEST(Pkcs12Reader, PasswordOutsideUcs2) {
   for (const char* file : {"openssl-default.p12", "hand-nomac-plain.p12"}) {
-    Result<Parsed> r = Parse(ReadFixture(file), "pass\xF0\x9F\x98\x80word");  // U+1F600
+    const Bytes data = ReadFixture(file);
+    Result<Parsed> r = Parse(data, "pass\xF0\x9F\x98\x80word");  // U+1F600
     ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().Is(ErrPasswordIncorrect)) << file;
     EXPECT_EQ(r.error().Message(),
-              Unreadable("string contains characters that cannot be encoded in UCS-2"))
+              "The password contains characters that cannot be encoded in UCS-2 (such as "
+              "emoji). Check the password and try again")
         << file;
+    auto chain = DecodePkcs12Chain(data, "\xF0\x9F\x98\x80");
+    ASSERT_FALSE(chain.ok());
+    EXPECT_TRUE(chain.error().Is(ErrPasswordNotEncodable)) << file;
+    EXPECT_EQ(chain.error().Message(),
+              "pkcs12: string contains characters that cannot be encoded in UCS-2");
   }
   // Characters of the BMP, also above U+00FF, are fine (they just do not match).
   Result<Parsed> r = Parse(ReadFixture("openssl-default.p12"), "\xE2\x84\x95");  // U+2115
@@ -597,6 +609,7 @@ MacData ReadMac(const Bytes& der) {
 }
 
 TEST(Pkcs12Mac, Sha1KnownAnswer) {
+  DerivationBudget budget;
   auto pw = EncodePkcs12Password("Sesame open");
   ASSERT_TRUE(pw.ok());
   Bytes salt = Hex("0102030405060708"), msg = Hex("0b0c0d0e0f");
@@ -612,14 +625,14 @@ TEST(Pkcs12Mac, Sha1KnownAnswer) {
   };
   Bytes sha1Der = macData("1.3.14.3.2.26"), unknownDer = macData("1.2.3");
   MacData m = ReadMac(sha1Der);
-  auto ok = VerifyPkcs12Mac(m, pw->bmp.view(), pw->utf8.view(), msg);
+  auto ok = VerifyPkcs12Mac(m, pw->bmp.view(), pw->utf8.view(), msg, budget);
   ASSERT_TRUE(ok.ok());
   EXPECT_TRUE(*ok);
   auto empty = EncodePkcs12Password("");
-  auto wrong = VerifyPkcs12Mac(m, empty->bmp.view(), empty->utf8.view(), msg);
+  auto wrong = VerifyPkcs12Mac(m, empty->bmp.view(), empty->utf8.view(), msg, budget);
   ASSERT_TRUE(wrong.ok());
   EXPECT_FALSE(*wrong);
-  auto unknown = VerifyPkcs12Mac(ReadMac(unknownDer), pw->bmp.view(), pw->utf8.view(), msg);
+  auto unknown = VerifyPkcs12Mac(ReadMac(unknownDer), pw->bmp.view(), pw->utf8.view(), msg, budget);
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error().Message(), "pkcs12: MAC digest algorithm not supported: 1.2.3");
 }
@@ -643,27 +656,29 @@ Bytes Pbmac1MacData(ByteView digest, std::optional<int64_t> keyLength, int64_t i
 }
 
 TEST(Pkcs12Mac, Pbmac1KnownAnswer) {
+  DerivationBudget budget;
   Bytes expected = Hex("ff5c9f028cdc21a1a11712a8a0e4d42df8f68bc5bdece7decfd92e0c65cd1c6f");
   Bytes msg = Hex("0b0c0d0e0f");
   Bytes der = Pbmac1MacData(expected, 32);
   MacData m = ReadMac(der);
   auto right = EncodePkcs12Password("test-password");
-  auto ok = VerifyPkcs12Mac(m, right->bmp.view(), right->utf8.view(), msg);
+  auto ok = VerifyPkcs12Mac(m, right->bmp.view(), right->utf8.view(), msg, budget);
   ASSERT_TRUE(ok.ok()) << ok.error().Message();
   EXPECT_TRUE(*ok);
   auto wrong = EncodePkcs12Password("wrong-password");
-  auto no = VerifyPkcs12Mac(m, wrong->bmp.view(), wrong->utf8.view(), msg);
+  auto no = VerifyPkcs12Mac(m, wrong->bmp.view(), wrong->utf8.view(), msg, budget);
   ASSERT_TRUE(no.ok());
   EXPECT_FALSE(*no);
 }
 
 TEST(Pkcs12Mac, Pbmac1KeyLengthBounds) {
+  DerivationBudget budget;
   Bytes msg = Hex("0b0c0d0e0f");
   auto pw = EncodePkcs12Password("test-password");
   for (int64_t len : {1, 8, 16, 19, 65, 128, 1048576, 1073741824}) {
     Bytes der = Pbmac1MacData(Bytes(32, 0), len);
     MacData m = ReadMac(der);
-    auto r = VerifyPkcs12Mac(m, pw->bmp.view(), pw->utf8.view(), msg);
+    auto r = VerifyPkcs12Mac(m, pw->bmp.view(), pw->utf8.view(), msg, budget);
     ASSERT_FALSE(r.ok()) << len;
     EXPECT_EQ(r.error().Message(),
               "pkcs12: PBMAC1 key length " + std::to_string(len) + " is outside 20 to 64 octets");
@@ -676,22 +691,23 @@ TEST(Pkcs12Mac, Pbmac1KeyLengthBounds) {
     ASSERT_TRUE(digest.ok());
     Bytes der = Pbmac1MacData(*digest, len);
     MacData m = ReadMac(der);
-    auto r = VerifyPkcs12Mac(m, pw->bmp.view(), pw->utf8.view(), msg);
+    auto r = VerifyPkcs12Mac(m, pw->bmp.view(), pw->utf8.view(), msg, budget);
     ASSERT_TRUE(r.ok()) << len << ": " << r.error().Message();
     EXPECT_TRUE(*r) << len;
   }
   Bytes absentDer = Pbmac1MacData(Bytes(32, 0), std::nullopt);
-  auto absent = VerifyPkcs12Mac(ReadMac(absentDer), pw->bmp.view(), pw->utf8.view(), msg);
+  auto absent = VerifyPkcs12Mac(ReadMac(absentDer), pw->bmp.view(), pw->utf8.view(), msg, budget);
   ASSERT_FALSE(absent.ok());
   EXPECT_EQ(absent.error().Message(), "pkcs12: PBMAC1 requires an explicit key length");
 }
 
 // A crafted iteration count must not keep the reader busy for hours.
 TEST(Pkcs12Mac, HugeIterationCountIsRefusedAtOnce) {
+  DerivationBudget budget;
   Bytes msg = Hex("0b0c0d0e0f");
   auto pw = EncodePkcs12Password("test-password");
   Bytes der = Pbmac1MacData(Bytes(32, 0), 32, int64_t{1} << 40);
-  auto r = VerifyPkcs12Mac(ReadMac(der), pw->bmp.view(), pw->utf8.view(), msg);
+  auto r = VerifyPkcs12Mac(ReadMac(der), pw->bmp.view(), pw->utf8.view(), msg, budget);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().Message(),
             "pkcs12: iteration count 1099511627776 is above the supported 2000000");
@@ -706,6 +722,7 @@ AlgorithmIdentifier ReadAlg(const Bytes& der) {
 }
 
 TEST(Pkcs12Pbe, TripleDesKnownAnswers) {
+  DerivationBudget budget;
   // pbeWithSHAAnd3-KeyTripleDES-CBC, password "sesame", salt f1..f8, 4096
   // iterations.
   Bytes alg = der::Sequence(
@@ -722,7 +739,7 @@ TEST(Pkcs12Pbe, TripleDesKnownAnswers) {
            {"350cc08daba95d307f9aec6ad89b9cd9", nullptr},  // padding byte 9
            {"b2f96e0660ae20cf08a07bd96b20ef41", nullptr},  // padding ... 04 02
        }) {
-    auto r = PbeDecrypt(ReadAlg(alg), *pw, Hex(c.ciphertext));
+    auto r = PbeDecrypt(ReadAlg(alg), *pw, Hex(c.ciphertext), budget);
     if (c.plaintext != nullptr) {
       ASSERT_TRUE(r.ok()) << r.error().Message();
       EXPECT_EQ(AsChars(r->view()), c.plaintext);
@@ -731,15 +748,16 @@ TEST(Pkcs12Pbe, TripleDesKnownAnswers) {
       EXPECT_EQ(r.error().Message(), "pkcs12: decryption error, incorrect padding");
     }
   }
-  auto notBlocks = PbeDecrypt(ReadAlg(alg), *pw, Hex("3373f39fda49aefca09a"));
+  auto notBlocks = PbeDecrypt(ReadAlg(alg), *pw, Hex("3373f39fda49aefca09a"), budget);
   ASSERT_FALSE(notBlocks.ok());
   EXPECT_EQ(notBlocks.error().Message(), "pkcs12: input is not a multiple of the block size");
-  auto empty = PbeDecrypt(ReadAlg(alg), *pw, ByteView());
+  auto empty = PbeDecrypt(ReadAlg(alg), *pw, ByteView(), budget);
   ASSERT_FALSE(empty.ok());
   EXPECT_EQ(empty.error().Message(), "pkcs12: empty encrypted data");
 }
 
 TEST(Pkcs12Pbe, Pbes2RoundTripThroughTheEncoderHalf) {
+  DerivationBudget budget;
   auto pw = EncodePkcs12Password("p\xC3\xA4ss");
   for (crypto::Hash prf : {crypto::Hash::kSha1, crypto::Hash::kSha256, crypto::Hash::kSha512}) {
     for (crypto::Cipher cipher :
@@ -753,7 +771,7 @@ TEST(Pkcs12Pbe, Pbes2RoundTripThroughTheEncoderHalf) {
       Bytes plain = {1, 2, 3, 4, 5};
       auto ct = Pbes2Encrypt(params, pw->utf8.view(), plain);
       ASSERT_TRUE(ct.ok());
-      auto back = PbeDecrypt(ReadAlg(EncodePbes2AlgorithmIdentifier(params)), *pw, *ct);
+      auto back = PbeDecrypt(ReadAlg(EncodePbes2AlgorithmIdentifier(params)), *pw, *ct, budget);
       ASSERT_TRUE(back.ok()) << back.error().Message();
       EXPECT_EQ(ToBytes(back->view()), plain);
     }
@@ -778,6 +796,113 @@ TEST(Pkcs12Robustness, MutatedFilesEndInAResult) {
   // A MAC-protected OpenSSL file: every truncation, a bit of every 7th byte.
   olvanta::testing::ForEachMutation(ReadFixture("openssl-default.p12"), 1, 7, true, check);
   olvanta::testing::ForEachMutation(ReadFixture("hand-nomac-plain.p12"), 3, 1, true, check);
+}
+
+// The key-derivation work of one file is bounded as a whole. The fixture
+// keeps every count at the per-derivation limit and needs no password; its
+// MAC matches only on the second (zero-length) check, and its chain reading
+// would fail only after every decryption. The budget stops it before the
+// first decryption, so the file ends in the error, whatever its other
+// faults.
+TEST(Pkcs12Reader, DerivationBudgetStopsCostlyFile) {
+  const Bytes data = ReadFixture("hand-costly-kdf.p12");
+  ASSERT_TRUE(IsPKCS12(data));
+  Result<Parsed> r = Parse(data, "");
+  ASSERT_FALSE(r.ok());
+  EXPECT_FALSE(r.error().Is(ErrPasswordRequired));
+  EXPECT_EQ(r.error().Message(),
+            Unreadable("the key derivation of this file needs more than 3000000 iteration "
+                       "blocks in total"));
+  auto chain = DecodePkcs12Chain(data, "");
+  ASSERT_FALSE(chain.ok());
+  auto trust = DecodePkcs12TrustStore(data, "");
+  ASSERT_FALSE(trust.ok());
+  EXPECT_EQ(trust.error().Message(), chain.error().Message());
+}
+
+struct BudgetCase {
+  const char* name;
+  std::uint64_t iterations;
+  std::size_t outLen;
+  std::size_t hashLen;
+  std::uint64_t cost;  // derivation blocks times iterations
+};
+
+class DerivationBudgetCost : public ::testing::TestWithParam<BudgetCase> {};
+
+// Each derivation costs its iterations once per output block of the hash;
+// a derivation that does not fit is refused and takes nothing.
+TEST_P(DerivationBudgetCost, SpendsBlocksTimesIterations) {
+  const BudgetCase& c = GetParam();
+  DerivationBudget exact(c.cost);
+  ASSERT_TRUE(exact.Spend(c.iterations, c.outLen, c.hashLen).ok());
+  EXPECT_EQ(exact.Left(), 0u);
+
+  DerivationBudget shy(c.cost - 1);
+  Status refused = shy.Spend(c.iterations, c.outLen, c.hashLen);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().Message(),
+            "pkcs12: the key derivation of this file needs more than 3000000 iteration blocks in "
+            "total");
+  EXPECT_EQ(shy.Left(), c.cost - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pkcs12, DerivationBudgetCost,
+                         ::testing::Values(BudgetCase{"MacSha256", 2048, 32, 32, 2048},
+                                           BudgetCase{"Pbkdf2Sha1Aes256Key", 10000, 32, 20, 20000},
+                                           BudgetCase{"Pkcs12Kdf3DesKey", 2048, 24, 20, 4096},
+                                           BudgetCase{"Pkcs12KdfIv", 50000, 8, 20, 50000},
+                                           BudgetCase{"Pbmac1Sha1Key64", 2'000'000, 64, 20,
+                                                      8'000'000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The exports of real tools stay far below the budget: their whole work is
+// spent from one budget, and what is left shows how much they used.
+TEST(Pkcs12Reader, RealExportsStayUnderTheBudget) {
+  // The Java defaults of older releases: MAC 100,000, a 3DES key and RC2-40
+  // certificates at 50,000 iterations.
+  DerivationBudget budget;
+  ASSERT_TRUE(budget.Spend(100'000, 20, 20).ok());
+  ASSERT_TRUE(budget.Spend(50'000, 24, 20).ok());
+  ASSERT_TRUE(budget.Spend(50'000, 8, 20).ok());
+  ASSERT_TRUE(budget.Spend(50'000, 5, 20).ok());
+  ASSERT_TRUE(budget.Spend(50'000, 8, 20).ok());
+  EXPECT_GT(budget.Left(), kMaxDerivationWork * 8 / 10);
+}
+
+// Every identifier of the PKCS#7 and PKCS#12 code, written as bytes, is the
+// one its comment names.
+TEST(Pkcs12Oids, BytesAreTheNamedIdentifiers) {
+  const std::pair<ByteView, const char*> table[] = {
+      {oids::kPkcs7Data, "1.2.840.113549.1.7.1"},
+      {oids::kPkcs7SignedData, "1.2.840.113549.1.7.2"},
+      {oids::kPkcs7EncryptedData, "1.2.840.113549.1.7.6"},
+      {oids::kSha1, "1.3.14.3.2.26"},
+      {oids::kSha256, "2.16.840.1.101.3.4.2.1"},
+      {oids::kSha512, "2.16.840.1.101.3.4.2.3"},
+      {oids::kHmacWithSha1, "1.2.840.113549.2.7"},
+      {oids::kHmacWithSha256, "1.2.840.113549.2.9"},
+      {oids::kHmacWithSha512, "1.2.840.113549.2.11"},
+      {oids::kPbeSha1And3Des, "1.2.840.113549.1.12.1.3"},
+      {oids::kPbeSha1And128Rc2, "1.2.840.113549.1.12.1.5"},
+      {oids::kPbeSha1And40Rc2, "1.2.840.113549.1.12.1.6"},
+      {oids::kPbkdf2, "1.2.840.113549.1.5.12"},
+      {oids::kPbes2, "1.2.840.113549.1.5.13"},
+      {oids::kPbmac1, "1.2.840.113549.1.5.14"},
+      {oids::kAes128Cbc, "2.16.840.1.101.3.4.1.2"},
+      {oids::kAes192Cbc, "2.16.840.1.101.3.4.1.22"},
+      {oids::kAes256Cbc, "2.16.840.1.101.3.4.1.42"},
+      {oids::kKeyBag, "1.2.840.113549.1.12.10.1.1"},
+      {oids::kShroudedKeyBag, "1.2.840.113549.1.12.10.1.2"},
+      {oids::kCertBag, "1.2.840.113549.1.12.10.1.3"},
+      {oids::kX509CertificateBag, "1.2.840.113549.1.9.22.1"},
+      {oids::kLocalKeyId, "1.2.840.113549.1.9.21"},
+      {oids::kTrustedKeyUsage, "2.16.840.1.113894.746875.1.1"},
+  };
+  for (const auto& [bytes, dotted] : table) {
+    EXPECT_TRUE(der::CheckOid(bytes).ok()) << dotted;
+    EXPECT_EQ(der::OidToString(bytes), dotted);
+  }
 }
 
 }  // namespace

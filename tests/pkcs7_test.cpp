@@ -28,13 +28,13 @@ std::vector<Bytes> Chain() {
 
 // A ContentInfo of `type` around `inner`.
 Bytes Info(const char* type, ByteView inner) {
-  return EncodeContentInfo(der::Oid(type), inner);
+  return EncodeContentInfo(der::Oid(type).view(), inner);
 }
 
 // SignedData with the given [0] certificates contents (absent when nullopt).
 Bytes Signed(std::optional<Bytes> certs, bool crls = false) {
   std::vector<Bytes> f = {der::Integer(1), der::Set({}),
-                          der::Sequence({der::ObjectIdentifier(kOidPkcs7Data)})};
+                          der::Sequence({der::Tlv(der::kOid, certs::oids::kPkcs7Data)})};
   if (certs) f.push_back(der::Tlv(der::ContextConstructed(0), *certs));
   if (crls) f.push_back(der::Tlv(der::ContextConstructed(1), Bytes{0x30, 0x00}));
   f.push_back(der::Set({}));
@@ -76,7 +76,7 @@ TEST(Pkcs7, Structure) {
       {"EmptyCertificatesField", Info("1.2.840.113549.1.7.2", Signed(Bytes{})),
        "The PKCS#7 file contains no certificates"},
       {"ByteAfterLastCertificate", Info("1.2.840.113549.1.7.2", Signed(twoExtra)), ""},
-      {"NoContent", der::Sequence({der::ObjectIdentifier(kOidPkcs7SignedData)}), ""},
+      {"NoContent", der::Sequence({der::Tlv(der::kOid, certs::oids::kPkcs7SignedData)}), ""},
       {"SignedDataWithoutSignerInfos",
        Info("1.2.840.113549.1.7.2",
             der::Sequence({der::Integer(1), der::Set({}), der::Sequence({})})),
@@ -104,12 +104,12 @@ TEST(Pkcs7, RecordsRoundTrip) {
     Bytes data = ReadFixture(f);
     auto ci = ParseContentInfo(data);
     ASSERT_TRUE(ci.ok()) << f;
-    ASSERT_TRUE(kOidPkcs7SignedData == ci->contentType);
+    ASSERT_TRUE(Equal(certs::oids::kPkcs7SignedData, ci->contentType));
     ASSERT_TRUE(ci->content.has_value());
     auto sd = ParseSignedData(ci->content->contents);
     ASSERT_TRUE(sd.ok()) << f << ": " << sd.error().Message();
     EXPECT_EQ(EncodeSignedData(*sd), ToBytes(ci->content->contents)) << f;
-    EXPECT_EQ(EncodeContentInfo(kOidPkcs7SignedData, ci->content->contents), data) << f;
+    EXPECT_EQ(EncodeContentInfo(certs::oids::kPkcs7SignedData, ci->content->contents), data) << f;
     EXPECT_EQ(sd->crls.has_value(), std::string(f) != "chain.p7b.der") << f;
   }
 }

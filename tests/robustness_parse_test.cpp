@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "certs/der/der.h"
+#include "certs/pkcs/oids.h"
 #include "certs/pkcs/pbe.h"
 #include "certs/read/read.h"
 #include "robustness_support.h"
@@ -43,7 +44,7 @@ Bytes Pfx(ByteView authSafe, std::optional<Bytes> macData) {
 // HMAC-SHA-256 MacData with `iterations`.
 Bytes MacData(int64_t iterations) {
   return der::Sequence(
-      {der::Sequence({der::Sequence({der::ObjectIdentifier(certs::kOidSha256), der::Null()}),
+      {der::Sequence({der::Sequence({der::Tlv(der::kOid, certs::oids::kSha256), der::Null()}),
                       der::OctetString(Bytes(32, 0))}),
        der::OctetString(Bytes(8, 1)), der::Integer(iterations)});
 }
@@ -51,14 +52,14 @@ Bytes MacData(int64_t iterations) {
 // PBMAC1 MacData whose PBKDF2 runs `iterations` times.
 Bytes Pbmac1MacData(int64_t iterations) {
   Bytes kdf = der::Sequence(
-      {der::ObjectIdentifier(certs::kOidPbkdf2),
+      {der::Tlv(der::kOid, certs::oids::kPbkdf2),
        der::Sequence(
            {der::OctetString(Bytes(8, 2)), der::Integer(iterations), der::Integer(32),
-            der::Sequence({der::ObjectIdentifier(certs::kOidHmacWithSha256), der::Null()})})});
+            der::Sequence({der::Tlv(der::kOid, certs::oids::kHmacWithSha256), der::Null()})})});
   Bytes params = der::Sequence(
-      {kdf, der::Sequence({der::ObjectIdentifier(certs::kOidHmacWithSha256), der::Null()})});
+      {kdf, der::Sequence({der::Tlv(der::kOid, certs::oids::kHmacWithSha256), der::Null()})});
   return der::Sequence(
-      {der::Sequence({der::Sequence({der::ObjectIdentifier(certs::kOidPbmac1), params}),
+      {der::Sequence({der::Sequence({der::Tlv(der::kOid, certs::oids::kPbmac1), params}),
                       der::OctetString(Bytes(32, 0))}),
        der::OctetString(Bytes(8, 1)), der::Integer(1)});
 }
@@ -71,16 +72,16 @@ Bytes Pbes2Alg(int64_t iterations) {
   Bytes alg = certs::EncodePbes2AlgorithmIdentifier(p);
   // Re-encode with the huge count (the encoder takes an unsigned count).
   Bytes kdf = der::Sequence(
-      {der::ObjectIdentifier(certs::kOidPbkdf2),
+      {der::Tlv(der::kOid, certs::oids::kPbkdf2),
        der::Sequence(
            {der::OctetString(p.salt), der::Integer(iterations),
-            der::Sequence({der::ObjectIdentifier(certs::kOidHmacWithSha256), der::Null()})})});
-  Bytes enc = der::Sequence({der::ObjectIdentifier(certs::kOidAes256Cbc), der::OctetString(p.iv)});
-  return der::Sequence({der::ObjectIdentifier(certs::kOidPbes2), der::Sequence({kdf, enc})});
+            der::Sequence({der::Tlv(der::kOid, certs::oids::kHmacWithSha256), der::Null()})})});
+  Bytes enc = der::Sequence({der::Tlv(der::kOid, certs::oids::kAes256Cbc), der::OctetString(p.iv)});
+  return der::Sequence({der::Tlv(der::kOid, certs::oids::kPbes2), der::Sequence({kdf, enc})});
 }
 
 Bytes Pkcs12PbeAlg(int64_t iterations) {
-  return der::Sequence({der::ObjectIdentifier(certs::kOidPbeSha1And3Des),
+  return der::Sequence({der::Tlv(der::kOid, certs::oids::kPbeSha1And3Des),
                         der::Sequence({der::OctetString(Bytes(8, 5)), der::Integer(iterations)})});
 }
 

@@ -149,7 +149,7 @@ Result<Bytes> EncodePKCS7(const std::vector<CertPtr>& certificates) {
   // (RFC 2315 section 9.1), the degenerate certificates-only form.
   static const std::uint8_t kVersion[] = {0x01};
   static const std::uint8_t kEmptySet[] = {0x31, 0x00};
-  const Bytes dataContentInfo = EncodeContentInfo(kOidPkcs7Data, std::nullopt);
+  const Bytes dataContentInfo = EncodeContentInfo(oids::kPkcs7Data, std::nullopt);
 
   Bytes concatenated;
   for (const CertPtr& c : certificates)
@@ -163,7 +163,7 @@ Result<Bytes> EncodePKCS7(const std::vector<CertPtr>& certificates) {
   sd.certificates = der::Element{der::ContextConstructed(0), {}, concatenated};
   sd.signerInfos = sd.digestAlgorithms;
   const Bytes body = EncodeSignedData(sd);
-  return EncodeContentInfo(kOidPkcs7SignedData, ByteView(body));
+  return EncodeContentInfo(oids::kPkcs7SignedData, ByteView(body));
 }
 
 Status WriteNew(const std::string& path, ByteView data, const std::vector<std::string>& sources) {

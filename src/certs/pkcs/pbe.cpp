@@ -4,29 +4,36 @@
 
 #include "certs/base/text.h"
 #include "certs/crypto/mac.h"
+#include "certs/pkcs/oids.h"
 
 namespace olvanta::certs {
 
-const der::Oid kOidSha1("1.3.14.3.2.26");
-const der::Oid kOidSha256("2.16.840.1.101.3.4.2.1");
-const der::Oid kOidSha512("2.16.840.1.101.3.4.2.3");
-const der::Oid kOidHmacWithSha1("1.2.840.113549.2.7");
-const der::Oid kOidHmacWithSha256("1.2.840.113549.2.9");
-const der::Oid kOidHmacWithSha512("1.2.840.113549.2.11");
-const der::Oid kOidPbeSha1And3Des("1.2.840.113549.1.12.1.3");
-const der::Oid kOidPbeSha1And128Rc2("1.2.840.113549.1.12.1.5");
-const der::Oid kOidPbeSha1And40Rc2("1.2.840.113549.1.12.1.6");
-const der::Oid kOidPbkdf2("1.2.840.113549.1.5.12");
-const der::Oid kOidPbes2("1.2.840.113549.1.5.13");
-const der::Oid kOidPbmac1("1.2.840.113549.1.5.14");
-const der::Oid kOidAes128Cbc("2.16.840.1.101.3.4.1.2");
-const der::Oid kOidAes192Cbc("2.16.840.1.101.3.4.1.22");
-const der::Oid kOidAes256Cbc("2.16.840.1.101.3.4.1.42");
+const ErrorKind ErrPasswordNotEncodable{"ErrPasswordNotEncodable"};
 
-namespace {
+Status DerivationBudget::Spend(std::uint64_t iterations, std::size_t outLen, std::size_t hashLen) {
+  const std::uint64_t blocks = hashLen == 0 ? 1 : (outLen + hashLen - 1) / hashLen;
+  // Both factors are bounded (iterations by kMaxIterations, blocks by a
+  // key length of at most 64 bytes), so the product cannot overflow.
+  const std::uint64_t cost = iterations * (blocks == 0 ? 1 : blocks);
+  if (cost > left_)
+    return Error("pkcs12: the key derivation of this file needs more than " +
+                 std::to_string(kMaxDerivationWork) + " iteration blocks in total");
+  left_ -= cost;
+  return Ok();
+}
 
 Error Pkcs12Error(std::string message) {
   return Error("pkcs12: " + std::move(message));
+}
+
+namespace {
+
+bool Is(ByteView oid, ByteView known) {
+  return Equal(oid, known);
+}
+
+Bytes ObjectIdentifier(ByteView contents) {
+  return der::Tlv(der::kOid, contents);
 }
 
 // A reader over the contents of the SEQUENCE that forms `alg`'s parameters
@@ -53,38 +60,38 @@ Result<std::uint64_t> IterationCount(int64_t n) {
 }
 
 std::optional<crypto::Hash> HmacPrf(ByteView oid) {
-  if (kOidHmacWithSha1 == oid) return crypto::Hash::kSha1;
-  if (kOidHmacWithSha256 == oid) return crypto::Hash::kSha256;
-  if (kOidHmacWithSha512 == oid) return crypto::Hash::kSha512;
+  if (Is(oid, oids::kHmacWithSha1)) return crypto::Hash::kSha1;
+  if (Is(oid, oids::kHmacWithSha256)) return crypto::Hash::kSha256;
+  if (Is(oid, oids::kHmacWithSha512)) return crypto::Hash::kSha512;
   return std::nullopt;
 }
 
-const der::Oid& HmacPrfOid(crypto::Hash hash) {
+ByteView HmacPrfOid(crypto::Hash hash) {
   switch (hash) {
     case crypto::Hash::kSha1:
-      return kOidHmacWithSha1;
+      return oids::kHmacWithSha1;
     case crypto::Hash::kSha512:
-      return kOidHmacWithSha512;
+      return oids::kHmacWithSha512;
     default:
-      return kOidHmacWithSha256;
+      return oids::kHmacWithSha256;
   }
 }
 
 std::optional<crypto::Cipher> AesCbc(ByteView oid) {
-  if (kOidAes128Cbc == oid) return crypto::Cipher::kAes128Cbc;
-  if (kOidAes192Cbc == oid) return crypto::Cipher::kAes192Cbc;
-  if (kOidAes256Cbc == oid) return crypto::Cipher::kAes256Cbc;
+  if (Is(oid, oids::kAes128Cbc)) return crypto::Cipher::kAes128Cbc;
+  if (Is(oid, oids::kAes192Cbc)) return crypto::Cipher::kAes192Cbc;
+  if (Is(oid, oids::kAes256Cbc)) return crypto::Cipher::kAes256Cbc;
   return std::nullopt;
 }
 
-const der::Oid& AesCbcOid(crypto::Cipher cipher) {
+ByteView AesCbcOid(crypto::Cipher cipher) {
   switch (cipher) {
     case crypto::Cipher::kAes128Cbc:
-      return kOidAes128Cbc;
+      return oids::kAes128Cbc;
     case crypto::Cipher::kAes192Cbc:
-      return kOidAes192Cbc;
+      return oids::kAes192Cbc;
     default:
-      return kOidAes256Cbc;
+      return oids::kAes256Cbc;
   }
 }
 
@@ -125,12 +132,18 @@ std::optional<crypto::Hash> PbkdfPrf(const Pbkdf2Params& p) {
 
 // pkcs-12PbeParams ::= SEQUENCE { salt OCTET STRING, iterations INTEGER }
 Result<SecretBytes> DecryptPkcs12Pbe(const AlgorithmIdentifier& alg, crypto::Cipher cipher,
-                                     ByteView bmpPassword, ByteView ciphertext) {
+                                     ByteView bmpPassword, ByteView ciphertext,
+                                     DerivationBudget& budget, PbeScheme* scheme) {
   OLV_ASSIGN_OR_RETURN(der::Reader seq, ParamsSequence(alg));
   OLV_ASSIGN_OR_RETURN(ByteView salt, seq.ReadOctetString());
   OLV_ASSIGN_OR_RETURN(int64_t n, seq.ReadInt64());
   OLV_RETURN_IF_ERROR(seq.ExpectEnd());
   OLV_ASSIGN_OR_RETURN(std::uint64_t iterations, IterationCount(n));
+  if (scheme)
+    *scheme = PbeScheme{PbeScheme::Kind::kPkcs12Pbe, cipher, crypto::Hash::kSha1, iterations};
+  constexpr std::size_t kSha1Size = crypto::HashSize(crypto::Hash::kSha1);
+  OLV_RETURN_IF_ERROR(budget.Spend(iterations, crypto::CipherKeySize(cipher), kSha1Size));
+  OLV_RETURN_IF_ERROR(budget.Spend(iterations, crypto::CipherBlockSize(cipher), kSha1Size));
   auto key = crypto::Pkcs12Kdf(crypto::Hash::kSha1, bmpPassword, salt, iterations,
                                crypto::kPkcs12KeyId, crypto::CipherKeySize(cipher));
   if (!key.ok()) return key.error().Wrap("pkcs12: ");
@@ -146,13 +159,13 @@ Result<SecretBytes> DecryptPkcs12Pbe(const AlgorithmIdentifier& alg, crypto::Cip
 //   keyDerivationFunc AlgorithmIdentifier {{PBES2-KDFs}},
 //   encryptionScheme AlgorithmIdentifier {{PBES2-Encs}} }
 Result<SecretBytes> DecryptPbes2(const AlgorithmIdentifier& alg, ByteView utf8Password,
-                                 ByteView ciphertext) {
+                                 ByteView ciphertext, DerivationBudget& budget, PbeScheme* scheme) {
   OLV_ASSIGN_OR_RETURN(der::Reader seq, ParamsSequence(alg));
   OLV_ASSIGN_OR_RETURN(AlgorithmIdentifier kdf, ReadAlgorithmIdentifier(seq));
   OLV_ASSIGN_OR_RETURN(AlgorithmIdentifier enc, ReadAlgorithmIdentifier(seq));
   OLV_RETURN_IF_ERROR(seq.ExpectEnd());
 
-  if (!(kOidPbkdf2 == kdf.oid))
+  if (!(Is(kdf.oid, oids::kPbkdf2)))
     return Pkcs12Error("pbes2 kdf algorithm " + OidText(kdf.oid) + " is not supported");
   OLV_ASSIGN_OR_RETURN(Pbkdf2Params kp, ReadPbkdf2Params(kdf));
   if (kp.salt.tag != der::kOctetString)
@@ -171,6 +184,9 @@ Result<SecretBytes> DecryptPbes2(const AlgorithmIdentifier& alg, ByteView utf8Pa
                        std::to_string(iv.size()) + " does not match block size " +
                        std::to_string(block) + ")");
   OLV_ASSIGN_OR_RETURN(std::uint64_t iterations, IterationCount(kp.iterations));
+  if (scheme) *scheme = PbeScheme{PbeScheme::Kind::kPbes2, *cipher, *prf, iterations};
+  OLV_RETURN_IF_ERROR(
+      budget.Spend(iterations, crypto::CipherKeySize(*cipher), crypto::HashSize(*prf)));
   auto key = crypto::Pbkdf2(*prf, utf8Password, kp.salt.contents, iterations,
                             crypto::CipherKeySize(*cipher));
   if (!key.ok()) return key.error().Wrap("pkcs12: ");
@@ -193,7 +209,8 @@ Result<Pkcs12Password> EncodePkcs12Password(std::string_view password) {
     int32_t cp = DecodeUtf8(password, pos);
     if (cp < 0) cp = 0xfffd;
     if (cp >= 0x10000)
-      return Pkcs12Error("string contains characters that cannot be encoded in UCS-2");
+      return Error("pkcs12: string contains characters that cannot be encoded in UCS-2",
+                   &ErrPasswordNotEncodable);
     bmp.push_back(static_cast<std::uint8_t>(cp >> 8));
     bmp.push_back(static_cast<std::uint8_t>(cp & 0xff));
   }
@@ -216,25 +233,27 @@ Result<AlgorithmIdentifier> ReadAlgorithmIdentifier(der::Reader& r) {
 }
 
 Result<SecretBytes> PbeDecrypt(const AlgorithmIdentifier& alg, const Pkcs12Password& password,
-                               ByteView ciphertext) {
-  if (kOidPbeSha1And3Des == alg.oid)
-    return DecryptPkcs12Pbe(alg, crypto::Cipher::kDesEde3Cbc, password.bmp.view(), ciphertext);
-  if (kOidPbeSha1And128Rc2 == alg.oid)
-    return DecryptPkcs12Pbe(alg, crypto::Cipher::kRc2Cbc128, password.bmp.view(), ciphertext);
-  if (kOidPbeSha1And40Rc2 == alg.oid)
-    return DecryptPkcs12Pbe(alg, crypto::Cipher::kRc2Cbc40, password.bmp.view(), ciphertext);
-  if (kOidPbes2 == alg.oid) return DecryptPbes2(alg, password.utf8.view(), ciphertext);
+                               ByteView ciphertext, DerivationBudget& budget, PbeScheme* scheme) {
+  const ByteView bmp = password.bmp.view();
+  if (Is(alg.oid, oids::kPbeSha1And3Des))
+    return DecryptPkcs12Pbe(alg, crypto::Cipher::kDesEde3Cbc, bmp, ciphertext, budget, scheme);
+  if (Is(alg.oid, oids::kPbeSha1And128Rc2))
+    return DecryptPkcs12Pbe(alg, crypto::Cipher::kRc2Cbc128, bmp, ciphertext, budget, scheme);
+  if (Is(alg.oid, oids::kPbeSha1And40Rc2))
+    return DecryptPkcs12Pbe(alg, crypto::Cipher::kRc2Cbc40, bmp, ciphertext, budget, scheme);
+  if (Is(alg.oid, oids::kPbes2))
+    return DecryptPbes2(alg, password.utf8.view(), ciphertext, budget, scheme);
   return Pkcs12Error("pbe algorithm " + OidText(alg.oid) + " is not supported");
 }
 
 Bytes EncodePbes2AlgorithmIdentifier(const Pbes2Params& params) {
   Bytes pbkdf2Params = der::Sequence(
       {der::OctetString(params.salt), der::Integer(static_cast<int64_t>(params.iterations)),
-       der::Sequence({der::ObjectIdentifier(HmacPrfOid(params.prf)), der::Null()})});
-  Bytes kdf = der::Sequence({der::ObjectIdentifier(kOidPbkdf2), pbkdf2Params});
+       der::Sequence({ObjectIdentifier(HmacPrfOid(params.prf)), der::Null()})});
+  Bytes kdf = der::Sequence({ObjectIdentifier(oids::kPbkdf2), pbkdf2Params});
   Bytes enc =
-      der::Sequence({der::ObjectIdentifier(AesCbcOid(params.cipher)), der::OctetString(params.iv)});
-  return der::Sequence({der::ObjectIdentifier(kOidPbes2), der::Sequence({kdf, enc})});
+      der::Sequence({ObjectIdentifier(AesCbcOid(params.cipher)), der::OctetString(params.iv)});
+  return der::Sequence({ObjectIdentifier(oids::kPbes2), der::Sequence({kdf, enc})});
 }
 
 Result<Bytes> Pbes2Encrypt(const Pbes2Params& params, ByteView utf8Password, ByteView plaintext) {
@@ -242,6 +261,24 @@ Result<Bytes> Pbes2Encrypt(const Pbes2Params& params, ByteView utf8Password, Byt
                             crypto::CipherKeySize(params.cipher));
   if (!key.ok()) return key.error();
   return crypto::Encrypt(params.cipher, key->view(), params.iv, plaintext);
+}
+
+Bytes EncodePkcs12Pbe3DesAlgorithmIdentifier(ByteView salt, std::uint64_t iterations) {
+  return der::Sequence(
+      {ObjectIdentifier(oids::kPbeSha1And3Des),
+       der::Sequence({der::OctetString(salt), der::Integer(static_cast<int64_t>(iterations))})});
+}
+
+Result<Bytes> Pkcs12Pbe3DesEncrypt(ByteView bmpPassword, ByteView salt, std::uint64_t iterations,
+                                   ByteView plaintext) {
+  constexpr crypto::Cipher kCipher = crypto::Cipher::kDesEde3Cbc;
+  OLV_ASSIGN_OR_RETURN(SecretBytes key,
+                       crypto::Pkcs12Kdf(crypto::Hash::kSha1, bmpPassword, salt, iterations,
+                                         crypto::kPkcs12KeyId, crypto::CipherKeySize(kCipher)));
+  OLV_ASSIGN_OR_RETURN(SecretBytes iv,
+                       crypto::Pkcs12Kdf(crypto::Hash::kSha1, bmpPassword, salt, iterations,
+                                         crypto::kPkcs12IvId, crypto::CipherBlockSize(kCipher)));
+  return crypto::Encrypt(kCipher, key.view(), iv.view(), plaintext);
 }
 
 Result<MacData> ReadMacData(der::Reader& r) {
@@ -274,13 +311,14 @@ namespace {
 //   messageAuthScheme AlgorithmIdentifier {{PBMAC1-MACs}} }
 // (RFC 8018 appendix A.5; RFC 9579 section 3 requires PBKDF2 with an explicit
 // keyLength.)
-Result<bool> VerifyPbmac1(const MacData& mac, ByteView utf8Password, ByteView authSafe) {
+Result<bool> VerifyPbmac1(const MacData& mac, ByteView utf8Password, ByteView authSafe,
+                          DerivationBudget& budget, MacScheme* described) {
   OLV_ASSIGN_OR_RETURN(der::Reader seq, ParamsSequence(mac.algorithm));
   OLV_ASSIGN_OR_RETURN(AlgorithmIdentifier kdf, ReadAlgorithmIdentifier(seq));
   OLV_ASSIGN_OR_RETURN(AlgorithmIdentifier scheme, ReadAlgorithmIdentifier(seq));
   OLV_RETURN_IF_ERROR(seq.ExpectEnd());
 
-  if (!(kOidPbkdf2 == kdf.oid))
+  if (!(Is(kdf.oid, oids::kPbkdf2)))
     return Pkcs12Error("PBMAC1 kdf algorithm " + OidText(kdf.oid) + " is not supported");
   OLV_ASSIGN_OR_RETURN(Pbkdf2Params kp, ReadPbkdf2Params(kdf));
   if (kp.salt.tag != der::kOctetString)
@@ -294,8 +332,10 @@ Result<bool> VerifyPbmac1(const MacData& mac, ByteView utf8Password, ByteView au
     return Pkcs12Error("PBMAC1 key length " + std::to_string(*kp.keyLength) +
                        " is outside 20 to 64 octets");
   OLV_ASSIGN_OR_RETURN(std::uint64_t iterations, IterationCount(kp.iterations));
-  auto key = crypto::Pbkdf2(*prf, utf8Password, kp.salt.contents, iterations,
-                            static_cast<std::size_t>(*kp.keyLength));
+  if (described) *described = MacScheme{MacScheme::Kind::kPbmac1, *macHash, *prf, iterations};
+  const auto keyLength = static_cast<std::size_t>(*kp.keyLength);
+  OLV_RETURN_IF_ERROR(budget.Spend(iterations, keyLength, crypto::HashSize(*prf)));
+  auto key = crypto::Pbkdf2(*prf, utf8Password, kp.salt.contents, iterations, keyLength);
   if (!key.ok()) return key.error().Wrap("pkcs12: ");
   auto computed = crypto::Hmac(*macHash, key->view(), authSafe);
   if (!computed.ok()) return computed.error().Wrap("pkcs12: ");
@@ -305,19 +345,23 @@ Result<bool> VerifyPbmac1(const MacData& mac, ByteView utf8Password, ByteView au
 }  // namespace
 
 Result<bool> VerifyPkcs12Mac(const MacData& mac, ByteView bmpPassword, ByteView utf8Password,
-                             ByteView authSafe) {
-  if (kOidPbmac1 == mac.algorithm.oid) return VerifyPbmac1(mac, utf8Password, authSafe);
+                             ByteView authSafe, DerivationBudget& budget, MacScheme* described) {
+  if (Is(mac.algorithm.oid, oids::kPbmac1))
+    return VerifyPbmac1(mac, utf8Password, authSafe, budget, described);
   crypto::Hash hash;
-  if (kOidSha1 == mac.algorithm.oid) {
+  if (Is(mac.algorithm.oid, oids::kSha1)) {
     hash = crypto::Hash::kSha1;
-  } else if (kOidSha256 == mac.algorithm.oid) {
+  } else if (Is(mac.algorithm.oid, oids::kSha256)) {
     hash = crypto::Hash::kSha256;
-  } else if (kOidSha512 == mac.algorithm.oid) {
+  } else if (Is(mac.algorithm.oid, oids::kSha512)) {
     hash = crypto::Hash::kSha512;
   } else {
     return Pkcs12Error("MAC digest algorithm not supported: " + OidText(mac.algorithm.oid));
   }
   OLV_ASSIGN_OR_RETURN(std::uint64_t iterations, IterationCount(mac.iterations));
+  if (described)
+    *described = MacScheme{MacScheme::Kind::kHmac, hash, crypto::Hash::kSha1, iterations};
+  OLV_RETURN_IF_ERROR(budget.Spend(iterations, crypto::HashSize(hash), crypto::HashSize(hash)));
   auto computed = Pkcs12Hmac(hash, bmpPassword, mac.salt, iterations, authSafe);
   if (!computed.ok()) return computed.error().Wrap("pkcs12: ");
   return crypto::ConstantTimeEqual(*computed, mac.digest);

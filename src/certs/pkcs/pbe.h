@@ -20,22 +20,63 @@
 
 namespace olvanta::certs {
 
-// Identifiers used by the PKCS#12 code, as OID contents.
-extern const der::Oid kOidSha1;              // 1.3.14.3.2.26
-extern const der::Oid kOidSha256;            // 2.16.840.1.101.3.4.2.1
-extern const der::Oid kOidSha512;            // 2.16.840.1.101.3.4.2.3
-extern const der::Oid kOidHmacWithSha1;      // 1.2.840.113549.2.7
-extern const der::Oid kOidHmacWithSha256;    // 1.2.840.113549.2.9
-extern const der::Oid kOidHmacWithSha512;    // 1.2.840.113549.2.11
-extern const der::Oid kOidPbeSha1And3Des;    // 1.2.840.113549.1.12.1.3
-extern const der::Oid kOidPbeSha1And128Rc2;  // 1.2.840.113549.1.12.1.5
-extern const der::Oid kOidPbeSha1And40Rc2;   // 1.2.840.113549.1.12.1.6
-extern const der::Oid kOidPbkdf2;            // 1.2.840.113549.1.5.12
-extern const der::Oid kOidPbes2;             // 1.2.840.113549.1.5.13
-extern const der::Oid kOidPbmac1;            // 1.2.840.113549.1.5.14
-extern const der::Oid kOidAes128Cbc;         // 2.16.840.1.101.3.4.1.2
-extern const der::Oid kOidAes192Cbc;         // 2.16.840.1.101.3.4.1.22
-extern const der::Oid kOidAes256Cbc;         // 2.16.840.1.101.3.4.1.42
+// The password holds a character that the BMPString cannot carry:
+// "pkcs12: string contains characters that cannot be encoded in UCS-2".
+extern const ErrorKind ErrPasswordNotEncodable;
+
+// The key-derivation work that one file may ask for, counted in derivation
+// blocks: a derivation of `outLen` bytes with a hash of `hashLen` bytes over
+// n iterations costs n * ceil(outLen / hashLen) (both PBKDF2 and the
+// appendix B.2 derivation compute one hash chain per output block). Real
+// exports use at most a few hundred thousand (Java's older defaults: 3DES
+// keys and RC2 certificates at 50,000 iterations, the MAC at 100,000).
+inline constexpr std::uint64_t kMaxDerivationWork = 3'000'000;
+
+// The derivation work left for one file; every derivation of the reader
+// spends from it before it runs.
+class DerivationBudget {
+ public:
+  explicit DerivationBudget(std::uint64_t limit = kMaxDerivationWork) : left_(limit) {}
+  // Takes the cost of one derivation. Errors: "pkcs12: the key derivation of
+  // this file needs more than <limit> iteration blocks in total" (nothing is
+  // taken then).
+  Status Spend(std::uint64_t iterations, std::size_t outLen, std::size_t hashLen);
+  std::uint64_t Left() const { return left_; }
+
+ private:
+  std::uint64_t left_;
+};
+
+// How one encryption of a PFX is made (nothing secret: the algorithm, the
+// cipher, the PRF and the iteration count).
+struct PbeScheme {
+  enum class Kind {
+    kNone,       // not encrypted (a data item, a plain key bag)
+    kPkcs12Pbe,  // RFC 7292 appendix C; the derivation hash is SHA-1
+    kPbes2,      // RFC 8018 section 6.2 with PBKDF2
+  };
+  Kind kind = Kind::kNone;
+  crypto::Cipher cipher = crypto::Cipher::kAes256Cbc;
+  crypto::Hash prf = crypto::Hash::kSha1;  // PBES2's PRF (HMAC-prf)
+  std::uint64_t iterations = 0;
+
+  bool operator==(const PbeScheme&) const = default;
+};
+
+// How the integrity of a PFX is protected.
+struct MacScheme {
+  enum class Kind {
+    kNone,    // no MacData (opened with the empty password)
+    kHmac,    // HMAC keyed by the appendix B.2 derivation
+    kPbmac1,  // RFC 9579
+  };
+  Kind kind = Kind::kNone;
+  crypto::Hash digest = crypto::Hash::kSha1;  // the HMAC's hash
+  crypto::Hash prf = crypto::Hash::kSha1;     // PBMAC1's PBKDF2 PRF
+  std::uint64_t iterations = 0;
+
+  bool operator==(const MacScheme&) const = default;
+};
 
 // The two forms in which a PKCS#12 password enters the algorithms.
 struct Pkcs12Password {
@@ -50,8 +91,7 @@ struct Pkcs12Password {
 
 // Encodes `password` (UTF-8 text; a byte that is not valid UTF-8 counts as
 // U+FFFD) in both forms. The empty text gives bmp = 00 00 and empty utf8.
-// Errors: "pkcs12: string contains characters that cannot be encoded in
-// UCS-2" for a character at U+10000 or above.
+// Errors: ErrPasswordNotEncodable for a character at U+10000 or above.
 Result<Pkcs12Password> EncodePkcs12Password(std::string_view password);
 
 // AlgorithmIdentifier ::= SEQUENCE { algorithm OBJECT IDENTIFIER,
@@ -81,9 +121,13 @@ Result<AlgorithmIdentifier> ReadAlgorithmIdentifier(der::Reader& r);
 // "iteration count must be at least 1", "empty encrypted data", "input is
 // not a multiple of the block size", "decryption error, incorrect padding",
 // "cipher <name> is not supported" (RC2 without OpenSSL's legacy provider);
-// malformed parameters give the DER reader's message without the prefix.
+// "pkcs12: iteration count %d is above the supported 2000000", the
+// budget's error; malformed parameters give the DER reader's message without
+// the prefix. Every derivation is first spent from `budget`. When `scheme`
+// is given, it receives the scheme once the parameters have been read.
 Result<SecretBytes> PbeDecrypt(const AlgorithmIdentifier& alg, const Pkcs12Password& password,
-                               ByteView ciphertext);
+                               ByteView ciphertext, DerivationBudget& budget,
+                               PbeScheme* scheme = nullptr);
 
 // PBES2 settings of an encryption (the encoder chooses them).
 struct Pbes2Params {
@@ -102,6 +146,17 @@ Bytes EncodePbes2AlgorithmIdentifier(const Pbes2Params& params);
 // Encrypts `plaintext` (padded per PKCS#7) with PBES2 under the UTF-8
 // password. Errors: the cipher's and PBKDF2's messages.
 Result<Bytes> Pbes2Encrypt(const Pbes2Params& params, ByteView utf8Password, ByteView plaintext);
+
+// The DER AlgorithmIdentifier of pbeWithSHAAnd3-KeyTripleDES-CBC with
+// pkcs-12PbeParams { salt, iterations }.
+Bytes EncodePkcs12Pbe3DesAlgorithmIdentifier(ByteView salt, std::uint64_t iterations);
+
+// Encrypts `plaintext` (padded per PKCS#7) with pbeWithSHAAnd3-KeyTripleDES-
+// CBC: key and IV by the appendix B.2 derivation with SHA-1 (diversifiers 1
+// and 2) from the BMPString password. Errors: the derivation's and the
+// cipher's messages.
+Result<Bytes> Pkcs12Pbe3DesEncrypt(ByteView bmpPassword, ByteView salt, std::uint64_t iterations,
+                                   ByteView plaintext);
 
 // MacData ::= SEQUENCE { mac DigestInfo, macSalt OCTET STRING,
 //                        iterations INTEGER DEFAULT 1 }
@@ -130,15 +185,22 @@ Result<MacData> ReadMacData(der::Reader& r);
 // "PBMAC1 prf <oid> is not supported", "only octet string salts are
 // supported for PBMAC1", "PBMAC1 requires an explicit key length",
 // "PBMAC1 key length %d is outside 20 to 64 octets", "iteration count must
-// be at least 1"; malformed parameters give the DER reader's message.
+// be at least 1", "pkcs12: iteration count %d is above the supported
+// 2000000", the budget's error; malformed parameters give the DER reader's
+// message. The derivation is first spent from `budget`. When `scheme` is
+// given, it receives the MAC's scheme once the parameters have been read.
 Result<bool> VerifyPkcs12Mac(const MacData& mac, ByteView bmpPassword, ByteView utf8Password,
-                             ByteView authSafe);
+                             ByteView authSafe, DerivationBudget& budget,
+                             MacScheme* scheme = nullptr);
 
 // The HMAC of RFC 7292 section 4 / appendix B: the key derived from
 // `bmpPassword`, `salt` and `iterations` with diversifier 3 and `hash`, then
 // HMAC-`hash` over `data`. Errors: the derivation's and HMAC's messages.
 Result<Bytes> Pkcs12Hmac(crypto::Hash hash, ByteView bmpPassword, ByteView salt,
                          std::uint64_t iterations, ByteView data);
+
+// A plain error of the PKCS#12 code: "pkcs12: " + `message`.
+Error Pkcs12Error(std::string message);
 
 // The dotted text of an OID for messages.
 std::string OidText(ByteView oid);

@@ -17,9 +17,14 @@
 //
 // The password is UTF-8 text. It enters the appendix B.2 derivation as a
 // BMPString with two zero bytes, and PBKDF2 as its UTF-8 bytes. An empty
-// password whose MAC does not verify is tried once more as a zero-length
-// password (no terminator), which some writers use; when that verifies, it
-// also decrypts.
+// password whose appendix B.2 MAC does not verify is tried once more as a
+// zero-length password (no terminator), which some writers use; when that
+// verifies, it also decrypts. (A PBMAC1 MAC takes the UTF-8 form, the same
+// both times, and is checked once.)
+//
+// The file is decoded once: the envelope, the MAC and the decryption of the
+// authenticated-safe items serve both readings of the bags. All key
+// derivations of one file share a budget of kMaxDerivationWork (pbe.h).
 //
 // Every message that the decoder forms begins with "pkcs12: "; messages of
 // the DER, certificate and key parsers are passed up as they are.
@@ -32,6 +37,7 @@
 #include "certs/base/error.h"
 #include "certs/base/result.h"
 #include "certs/keys/keys.h"
+#include "certs/pkcs/pbe.h"
 #include "certs/x509/certificate.h"
 
 namespace olvanta::certs {
@@ -56,7 +62,8 @@ struct Pkcs12Chain {
 //    this file has %d", "pkcs12: expected exactly one key bag",
 //   "pkcs12: certificate missing", "pkcs12: private key missing".
 // Common errors, in the order of the steps that give them:
-//   "pkcs12: string contains characters that cannot be encoded in UCS-2";
+//   ErrPasswordNotEncodable ("pkcs12: string contains characters that
+//    cannot be encoded in UCS-2");
 //   "pkcs12: error reading P12 data: " + the DER reader's message;
 //   "pkcs12: trailing data found";
 //   ErrDecryptionPasswordIncorrect; "pkcs12: no MAC in data";
@@ -65,6 +72,9 @@ struct Pkcs12Chain {
 //   "pkcs12: only data and encryptedData content types are supported in
 //    authenticated safe"; "pkcs12: only version 0 of EncryptedData is
 //    supported"; the messages of PbeDecrypt;
+//   "pkcs12: iteration count %d is above the supported 2000000", "pkcs12:
+//    the key derivation of this file needs more than %d iteration blocks in
+//    total" (the MAC, the items and the key bags together);
 //   "pkcs12: only X509 certificates are supported in cert bags";
 //   "pkcs12: expected exactly one certificate in the certBag";
 //   the certificate parser's and ParsePkcs8PrivateKey's messages.
@@ -80,5 +90,29 @@ Result<Pkcs12Chain> DecodePkcs12Chain(ByteView pfx, std::string_view password);
 //   "pkcs12: trust store contains a certificate that is not marked as
 //    trusted".
 Result<std::vector<CertPtr>> DecodePkcs12TrustStore(ByteView pfx, std::string_view password);
+
+// What protects a PFX that was read: its MAC, the encryption of each key bag
+// in bag order (kNone for a plain key bag) and that of the authenticated-safe
+// item holding the first certificate bag (kNone when that item is plain data
+// or there is no certificate). Nothing of the password.
+struct Pkcs12Protection {
+  MacScheme mac;
+  std::vector<PbeScheme> keyBags;
+  PbeScheme certificates;
+
+  bool operator==(const Pkcs12Protection&) const = default;
+};
+
+// Both readings from one decoding of the file: each is exactly what
+// DecodePkcs12Chain and DecodePkcs12TrustStore answer. `protection` is
+// meaningful only when one of the readings succeeded (its key bags are those
+// of the chain reading).
+struct Pkcs12Reading {
+  Result<Pkcs12Chain> chain;
+  Result<std::vector<CertPtr>> trustStore;
+  Pkcs12Protection protection;
+};
+
+Pkcs12Reading DecodePkcs12(ByteView pfx, std::string_view password);
 
 }  // namespace olvanta::certs

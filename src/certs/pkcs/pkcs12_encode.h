@@ -59,4 +59,19 @@ inline constexpr std::size_t kPfxSaltBytes = 16;          // each encryption and
 Result<Bytes> EncodePkcs12(const PrivateKey& key, const Certificate& certificate,
                            const std::vector<CertPtr>& caCertificates, std::string_view password);
 
+// The same PFX in the form that older systems import (Windows Server 2016
+// and earlier, older macOS and Java, Android 12 and earlier):
+//   - both encryptions pbeWithSHAAnd3-KeyTripleDES-CBC
+//     (1.2.840.113549.1.12.1.3, RFC 7292 appendix C): key and IV by the
+//     appendix B.2 derivation with SHA-1 from the BMPString password, each
+//     with its own 16-byte salt, kPfxIterations iterations;
+//   - MAC: HMAC-SHA-1 (DigestInfo SHA-1 with NULL parameters), keyed by the
+//     appendix B.2 derivation (SHA-1, diversifier 3, 20 bytes), a 16-byte
+//     salt and kPfxMacIterations iterations;
+//   - the bags, their order and attributes as EncodePkcs12 writes them.
+// Errors: as EncodePkcs12.
+Result<Bytes> EncodePkcs12Compat(const PrivateKey& key, const Certificate& certificate,
+                                 const std::vector<CertPtr>& caCertificates,
+                                 std::string_view password);
+
 }  // namespace olvanta::certs

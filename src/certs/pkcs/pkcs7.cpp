@@ -2,10 +2,6 @@
 
 namespace olvanta::certs {
 
-const der::Oid kOidPkcs7Data("1.2.840.113549.1.7.1");
-const der::Oid kOidPkcs7SignedData("1.2.840.113549.1.7.2");
-const der::Oid kOidPkcs7EncryptedData("1.2.840.113549.1.7.6");
-
 Result<contentInfo> ReadContentInfo(der::Reader& r) {
   OLV_ASSIGN_OR_RETURN(der::Reader seq, r.ReadNested(der::kSequence));
   contentInfo ci;
@@ -46,8 +42,8 @@ Result<signedData> ParseSignedData(ByteView data) {
   return sd;
 }
 
-Bytes EncodeContentInfo(const der::Oid& contentType, std::optional<ByteView> content) {
-  Bytes oid = der::ObjectIdentifier(contentType);
+Bytes EncodeContentInfo(ByteView contentType, std::optional<ByteView> content) {
+  Bytes oid = der::Tlv(der::kOid, contentType);
   if (!content) return der::Sequence({oid});
   return der::Sequence({oid, der::Explicit(0, *content)});
 }

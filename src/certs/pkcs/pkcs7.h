@@ -8,13 +8,12 @@
 #include "certs/base/bytes.h"
 #include "certs/base/result.h"
 #include "certs/der/der.h"
+#include "certs/pkcs/oids.h"
 
 namespace olvanta::certs {
 
-// Content types (RFC 2315 section 14), as OID contents.
-extern const der::Oid kOidPkcs7Data;           // 1.2.840.113549.1.7.1
-extern const der::Oid kOidPkcs7SignedData;     // 1.2.840.113549.1.7.2
-extern const der::Oid kOidPkcs7EncryptedData;  // 1.2.840.113549.1.7.6
+// The content types are oids::kPkcs7Data, kPkcs7SignedData and
+// kPkcs7EncryptedData (certs/pkcs/oids.h).
 
 // ContentInfo ::= SEQUENCE {
 //   contentType ContentType,
@@ -66,7 +65,7 @@ Result<signedData> ParseSignedData(ByteView data);
 
 // DER of a ContentInfo: the content type and, when present, `content` (the
 // complete encoding of the inner value) wrapped in [0] EXPLICIT.
-Bytes EncodeContentInfo(const der::Oid& contentType, std::optional<ByteView> content);
+Bytes EncodeContentInfo(ByteView contentType, std::optional<ByteView> content);
 
 // DER of a SignedData from its fields. `version` is INTEGER contents; the
 // element fields are written from their `full` encodings, `certificates` and

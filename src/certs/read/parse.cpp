@@ -4,6 +4,7 @@
 #include "certs/codec/base64.h"
 #include "certs/der/der.h"
 #include "certs/keys/keys.h"
+#include "certs/pkcs/oids.h"
 #include "certs/read/read.h"
 #include "certs/read/readers.h"
 #include "certs/x509/certificate.h"
@@ -13,9 +14,6 @@ namespace olvanta::certs {
 namespace {
 
 constexpr std::string_view kPemBegin = "-----BEGIN ";
-
-// 1.2.840.113549.1.7.1 (PKCS#7 data) as OID contents.
-constexpr std::uint8_t kOidDataBytes[] = {0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x01, 0x07, 0x01};
 
 bool containsPemBegin(ByteView data) {
   std::string_view text = AsChars(data);
@@ -47,7 +45,7 @@ bool IsPKCS12(ByteView data) {
   if (!ciSeq.ok()) return false;
   auto oid = ciSeq->ReadOid();
   if (!oid.ok()) return false;
-  return Equal(*oid, kOidDataBytes);
+  return Equal(*oid, oids::kPkcs7Data);
 }
 
 Result<Parsed> parseDER(ByteView data) {

@@ -1,11 +1,13 @@
 // The result of reading one file, and the errors callers tell apart.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "certs/base/error.h"
 #include "certs/keys/keys.h"
+#include "certs/pkcs/pkcs12.h"
 #include "certs/read/format.h"
 #include "certs/x509/certificate.h"
 
@@ -36,6 +38,9 @@ struct Parsed {
   std::vector<CertPtr> certificates;  // file order
   std::vector<KeyPtr> keys;           // file order; each RSA, ECDSA or Ed25519
   std::vector<Note> notes;            // may be empty
+  // What protects a PKCS#12 file (its MAC and encryptions); only for
+  // PKCS#12 files that were read.
+  std::optional<Pkcs12Protection> protection;
 };
 
 // A file's display name (its base name) with its parse result.

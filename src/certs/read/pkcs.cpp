@@ -11,7 +11,7 @@ namespace olvanta::certs {
 
 Result<std::vector<CertPtr>> parsePKCS7(ByteView data) {
   OLV_ASSIGN_OR_RETURN(contentInfo ci, ParseContentInfo(data));
-  if (!(kOidPkcs7SignedData == ci.contentType)) return Error("not PKCS#7 SignedData");
+  if (!Equal(ci.contentType, oids::kPkcs7SignedData)) return Error("not PKCS#7 SignedData");
   OLV_ASSIGN_OR_RETURN(signedData sd,
                        ParseSignedData(ci.content ? ci.content->contents : ByteView()));
   if (!sd.certificates || sd.certificates->contents.empty())
@@ -26,29 +26,44 @@ Error passwordError(std::string_view password) {
   return password.empty() ? PasswordRequiredError() : PasswordIncorrectError();
 }
 
+// ErrPasswordIncorrect with its own message: the file waits for a password
+// as after a wrong one, and the message says why this one cannot be used.
+Error PasswordNotEncodableError() {
+  return Error(
+      "The password contains characters that cannot be encoded in UCS-2 (such as emoji). Check "
+      "the password and try again",
+      &ErrPasswordIncorrect);
+}
+
 }  // namespace
 
 Result<Parsed> parsePKCS12(ByteView data, std::string_view password) {
-  Result<Pkcs12Chain> chain = DecodePkcs12Chain(data, password);
+  Pkcs12Reading reading = DecodePkcs12(data, password);
+  const Result<Pkcs12Chain>& chain = reading.chain;
   if (chain.ok()) {
     OLV_ASSIGN_OR_RETURN(KeyPtr key, asSigner(chain->key));
     Parsed p;
     p.format = Format::kPkcs12;
-    p.certificates.push_back(std::move(chain->certificate));
-    for (CertPtr& c : chain->caCertificates)
-      p.certificates.push_back(std::move(c));
+    p.certificates.push_back(chain->certificate);
+    for (const CertPtr& c : chain->caCertificates)
+      p.certificates.push_back(c);
     p.keys.push_back(std::move(key));
+    p.protection = std::move(reading.protection);
     return p;
   }
   if (chain.error().Is(ErrDecryptionPasswordIncorrect)) return passwordError(password);
+  // A password that the file's encoding cannot carry is answered like a
+  // wrong one: the file keeps waiting, and the next password is tried.
+  if (chain.error().Is(ErrPasswordNotEncodable)) return PasswordNotEncodableError();
 
-  Result<std::vector<CertPtr>> trust = DecodePkcs12TrustStore(data, password);
+  const Result<std::vector<CertPtr>>& trust = reading.trustStore;
   if (trust.ok() && !trust->empty()) {
     Parsed p;
     p.format = Format::kPkcs12;
-    p.certificates = std::move(trust).value();
+    p.certificates = *trust;
     p.notes.push_back({NoteKind::kCertificatesOnly,
                        "This PKCS#12 file contains certificates only, without a private key."});
+    p.protection = std::move(reading.protection);
     return p;
   }
   if (!trust.ok() && trust.error().Is(ErrDecryptionPasswordIncorrect))
