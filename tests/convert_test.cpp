@@ -82,7 +82,7 @@ std::vector<std::string> PythonPemCertificates(const std::string& pem) {
   return out;
 }
 
-TEST(TargetInfo, SixTargets) {
+TEST(TargetInfo, SevenTargets) {
   struct Row {
     std::string target, extension, pattern;
     bool needsKey;
@@ -94,6 +94,7 @@ TEST(TargetInfo, SixTargets) {
       {"pfx", ".pfx", "*.pfx;*.p12", true},
       {"pem-chain-key", ".pem", "*.pem", true},
       {"key-pem", ".key", "*.key;*.pem", true},
+      {"pfx-compat", ".pfx", "*.pfx;*.p12", true},
   };
   for (const Row& row : rows) {
     auto info = TargetInfo(row.target);
@@ -150,6 +151,13 @@ TEST(Convert, ChecksRunInStepOrder) {
       {&withKey, leafWithKey, "pfx", "1234567\xF0\x9F\x98\x80",
        "pkcs12: string contains characters that cannot be encoded in UCS-2"},
       {&withKey, leafWithKey, "key-pem", "ignored", ""},
+      // The compatible PFX takes the same checks as "pfx".
+      {&noKey, leafNoKey, "pfx-compat", "a long enough password", kLeafKeyMissing},
+      {&noKey, leafNoKey, "PFX-COMPAT", "", "Unknown conversion \"PFX-COMPAT\""},
+      {&withKey, leafWithKey, "pfx-compat", ae7, "Use a PFX password of at least 8 characters"},
+      {&withKey, leafWithKey, "pfx-compat", ae8, ""},
+      {&withKey, leafWithKey, "pfx-compat", "1234567\xF0\x9F\x98\x80",
+       "pkcs12: string contains characters that cannot be encoded in UCS-2"},
   };
   for (const Case& c : cases) {
     auto out = Convert(*c.set, c.id, c.target, c.password);
@@ -297,16 +305,19 @@ TEST_P(ChainConversion, PemChainKeyIsChainThenKey) {
 
 TEST_P(ChainConversion, PfxOpensWithOurReader) {
   const std::string password = "correct horse battery";
-  const Bytes pfx = convert("pfx", password);
-  auto chain = DecodePkcs12Chain(pfx, password);
-  ASSERT_TRUE(chain.ok()) << chain.error().Message();
-  const auto expected = chainDer();
-  EXPECT_EQ(ToBytes(chain->certificate->Der()), expected[0]);
-  ASSERT_EQ(chain->caCertificates.size(), 2u);
-  EXPECT_EQ(ToBytes(chain->caCertificates[0]->Der()), expected[1]);
-  EXPECT_EQ(ToBytes(chain->caCertificates[1]->Der()), expected[2]);
-  EXPECT_TRUE(SamePublicKey(chain->key->Public(), chain->certificate->PublicKeyValue()));
-  EXPECT_FALSE(DecodePkcs12Chain(pfx, password + "x").ok());
+  for (const char* target : {"pfx", "pfx-compat"}) {
+    SCOPED_TRACE(target);
+    const Bytes pfx = convert(target, password);
+    auto chain = DecodePkcs12Chain(pfx, password);
+    ASSERT_TRUE(chain.ok()) << chain.error().Message();
+    const auto expected = chainDer();
+    EXPECT_EQ(ToBytes(chain->certificate->Der()), expected[0]);
+    ASSERT_EQ(chain->caCertificates.size(), 2u);
+    EXPECT_EQ(ToBytes(chain->caCertificates[0]->Der()), expected[1]);
+    EXPECT_EQ(ToBytes(chain->caCertificates[1]->Der()), expected[2]);
+    EXPECT_TRUE(SamePublicKey(chain->key->Public(), chain->certificate->PublicKeyValue()));
+    EXPECT_FALSE(DecodePkcs12Chain(pfx, password + "x").ok());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, ChainConversion, ::testing::Values("rsa", "ec", "ed25519"),

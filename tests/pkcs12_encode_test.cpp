@@ -55,8 +55,9 @@ Material Load(const std::string& kind) {
   return m;
 }
 
-Bytes Encode(const Material& m, const std::string& password) {
-  auto pfx = EncodePkcs12(*m.key, *m.leaf, {m.inter, m.root}, password);
+Bytes Encode(const Material& m, const std::string& password, bool compat = false) {
+  auto pfx = compat ? EncodePkcs12Compat(*m.key, *m.leaf, {m.inter, m.root}, password)
+                    : EncodePkcs12(*m.key, *m.leaf, {m.inter, m.root}, password);
   EXPECT_TRUE(pfx.ok()) << pfx.error().Message();
   return pfx.ok() ? *pfx : Bytes();
 }
@@ -225,6 +226,93 @@ TEST(Pkcs12Encode, StructureAndSettings) {
   EXPECT_EQ(randoms.size(), 5u);
 }
 
+// pbeWithSHAAnd3-KeyTripleDES-CBC with pkcs-12PbeParams must be exactly
+//   SEQ { OID 1.2.840.113549.1.12.1.3, SEQ { OCTET STRING salt(16), INTEGER 2048 } };
+// answers the salt.
+Bytes Check3Des(der::Reader& r) {
+  const ByteView all = Must(r.ReadElement(der::kSequence)).full;
+  const Bytes prefix = {0x30, 0x24, 0x06, 0x0a, 0x2a, 0x86, 0x48, 0x86, 0xf7,
+                        0x0d, 0x01, 0x0c, 0x01, 0x03, 0x30, 0x16, 0x04, 0x10};
+  const Bytes suffix = {0x02, 0x02, 0x08, 0x00};
+  EXPECT_EQ(all.size(), prefix.size() + 16 + suffix.size()) << HexLower(all);
+  if (all.size() != prefix.size() + 16 + suffix.size()) std::abort();
+  EXPECT_TRUE(Equal(all.subspan(0, prefix.size()), prefix)) << HexLower(all);
+  EXPECT_TRUE(Equal(all.subspan(prefix.size() + 16), suffix)) << HexLower(all);
+  return ToBytes(all.subspan(prefix.size(), 16));
+}
+
+// Key and IV by appendix B.2 with SHA-1 (IDs 1 and 2) from the BMPString.
+SecretBytes Decrypt3Des(ByteView bmp, ByteView salt, ByteView ciphertext) {
+  SecretBytes key = Must(crypto::Pkcs12Kdf(crypto::Hash::kSha1, bmp, salt, 2048, 1, 24));
+  SecretBytes iv = Must(crypto::Pkcs12Kdf(crypto::Hash::kSha1, bmp, salt, 2048, 2, 8));
+  return Must(crypto::Decrypt(crypto::Cipher::kDesEde3Cbc, key.view(), iv.view(), ciphertext));
+}
+
+// The compatible form: the same bags as the default one, both encryptions
+// 3DES under their own salts, the MAC HMAC-SHA-1 with a SHA-1 DigestInfo
+// that carries NULL parameters.
+TEST(Pkcs12Encode, CompatStructureAndSettings) {
+  const Material m = Load("rsa");
+  const std::string password = "structure-check";
+  const Bytes pfx = Encode(m, password, true);
+  Bytes bmp;
+  for (char c : password)
+    Append(bmp, Bytes{0, static_cast<std::uint8_t>(c)});
+  Append(bmp, Bytes{0, 0});
+
+  der::Reader top(pfx);
+  der::Reader seq = Must(top.ReadNested(der::kSequence));
+  EXPECT_EQ(Must(seq.ReadInt64()), 3);
+  der::Reader authSafeOctets(ContentOf(seq, kOidData));
+  const ByteView authSafe = Must(authSafeOctets.ReadOctetString());
+  der::Reader macData = Must(seq.ReadNested(der::kSequence));
+  EXPECT_TRUE(seq.AtEnd() && top.AtEnd());
+  der::Reader digestInfo = Must(macData.ReadNested(der::kSequence));
+  const Bytes sha1WithNull = {0x30, 0x09, 0x06, 0x05, 0x2b, 0x0e, 0x03, 0x02, 0x1a, 0x05, 0x00};
+  EXPECT_TRUE(Equal(Must(digestInfo.ReadElement(der::kSequence)).full, sha1WithNull));
+  const ByteView mac = Must(digestInfo.ReadOctetString());
+  const ByteView macSalt = Must(macData.ReadOctetString());
+  EXPECT_EQ(macSalt.size(), 16u);
+  EXPECT_EQ(Must(macData.ReadInt64()), 2048);
+  SecretBytes macKey = Must(crypto::Pkcs12Kdf(crypto::Hash::kSha1, bmp, macSalt, 2048, 3, 20));
+  EXPECT_EQ(Must(crypto::Hmac(crypto::Hash::kSha1, macKey.view(), authSafe)), ToBytes(mac));
+
+  der::Reader safes = Must(der::Reader(authSafe).ReadNested(der::kSequence));
+  der::Reader encData(ContentOf(safes, kOidEncryptedData));
+  der::Reader keyData(ContentOf(safes, kOidData));
+  EXPECT_TRUE(safes.AtEnd());
+  der::Reader ed = Must(encData.ReadNested(der::kSequence));
+  EXPECT_EQ(Must(ed.ReadInt64()), 0);
+  der::Reader eci = Must(ed.ReadNested(der::kSequence));
+  EXPECT_TRUE(Equal(Must(eci.ReadOid()), kOidData));
+  const Bytes certSalt = Check3Des(eci);
+  const SecretBytes certSafe = Decrypt3Des(bmp, certSalt, Must(eci.Read(der::ContextPrimitive(0))));
+  der::Reader certBags = Must(der::Reader(certSafe.view()).ReadNested(der::kSequence));
+  const Bytes emptySet = {0x31, 0x00};
+  const std::pair<CertPtr, Bytes> expected[] = {
+      {m.leaf, LocalKeyIdSet(*m.leaf)}, {m.inter, emptySet}, {m.root, emptySet}};
+  for (const auto& [cert, attributes] : expected) {
+    der::Reader bag(ReadBag(certBags, kOidCertBag, attributes));
+    der::Reader value = Must(bag.ReadNested(der::kSequence));
+    EXPECT_TRUE(Equal(Must(value.ReadOid()), kOidX509Certificate));
+    der::Reader wrapper = Must(value.ReadNested(der::ContextConstructed(0)));
+    EXPECT_TRUE(Equal(Must(wrapper.ReadOctetString()), cert->Der()));
+  }
+  EXPECT_TRUE(certBags.AtEnd());
+
+  const ByteView keySafe = Must(keyData.ReadOctetString());
+  der::Reader keyBags = Must(der::Reader(keySafe).ReadNested(der::kSequence));
+  der::Reader bag(ReadBag(keyBags, kOidShroudedKeyBag, LocalKeyIdSet(*m.leaf)));
+  der::Reader shrouded = Must(bag.ReadNested(der::kSequence));
+  const Bytes keySalt = Check3Des(shrouded);
+  const SecretBytes pkcs8 = Decrypt3Des(bmp, keySalt, Must(shrouded.ReadOctetString()));
+  const auto reference =
+      codec::FindPemBlocks(ReadFileBytes(TestData("convert/rsa/leaf.pkcs8.pem")));
+  ASSERT_EQ(reference.size(), 1u);
+  EXPECT_EQ(ToBytes(pkcs8.view()), reference[0].data);
+  EXPECT_EQ((std::set<Bytes>{certSalt, keySalt, ToBytes(macSalt)}).size(), 3u);
+}
+
 TEST(Pkcs12Encode, EveryRunIsFresh) {
   const Material m = Load("ec");
   const Bytes a = Encode(m, "same password"), b = Encode(m, "same password");
@@ -247,15 +335,24 @@ TEST(Pkcs12Encode, Errors) {
   EXPECT_EQ(unsupported.error().Message(), "unsupported private key type X25519");
 }
 
-// What independent readers make of the file, for each key kind.
-class Pkcs12Interop : public ::testing::TestWithParam<std::string> {
+// One file to hand to the independent readers: a key kind, and the
+// default or the compatible form.
+struct InteropCase {
+  std::string kind;  // "rsa", "ec", "ed25519"
+  bool compat;       // EncodePkcs12Compat instead of EncodePkcs12
+};
+
+// What independent readers make of the file, for each key kind and form.
+class Pkcs12Interop : public ::testing::TestWithParam<InteropCase> {
  protected:
   void SetUp() override {
-    m_ = Load(GetParam());
-    pfx_ = Encode(m_, password_);
+    m_ = Load(kind());
+    pfx_ = Encode(m_, password_, compat());
     WriteFileBytes(dir_ / "out.pfx", pfx_);
   }
   std::string pfxPath() const { return dir_ / "out.pfx"; }
+  const std::string& kind() const { return GetParam().kind; }
+  bool compat() const { return GetParam().compat; }
 
   // "pässwörd-ünïcode": 16 characters, several of two bytes in UTF-8.
   const std::string password_ =
@@ -279,18 +376,41 @@ TEST_P(Pkcs12Interop, OurReader) {
   EXPECT_TRUE(wrong.error().Is(ErrDecryptionPasswordIncorrect));
 }
 
-TEST_P(Pkcs12Interop, OpenSslWithoutLegacy) {
+// The lines of `openssl pkcs12 -info` that name the protection of each form.
+std::vector<std::string> OpenSslProtectionLines(bool compat) {
+  if (compat)
+    return {
+        "MAC: sha1, Iteration 2048",
+        "MAC length: 20, salt length: 16",
+        "PKCS7 Encrypted data: pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 2048",
+        "Shrouded Keybag: pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 2048",
+    };
+  return {
+      "MAC: sha256, Iteration 2048",
+      "MAC length: 32, salt length: 16",
+      "PKCS7 Encrypted data: PBES2, PBKDF2, AES-256-CBC, Iteration 2048, PRF hmacWithSHA256",
+      "Shrouded Keybag: PBES2, PBKDF2, AES-256-CBC, Iteration 2048, PRF hmacWithSHA256",
+  };
+}
+
+// OpenSSL 3 reads both forms with its default provider alone; the
+// compatible form also with -legacy, as older scripts call it.
+TEST_P(Pkcs12Interop, OpenSslWithAndWithoutLegacy) {
   if (!HaveTool("openssl")) GTEST_SKIP() << "openssl missing";
-  auto r = RunCommand(
-      {"openssl", "pkcs12", "-in", pfxPath(), "-info", "-nodes", "-passin", "pass:" + password_});
+  std::vector<std::vector<std::string>> runs = {
+      {"openssl", "pkcs12", "-in", pfxPath(), "-info", "-nodes", "-passin", "pass:" + password_}};
+  if (compat()) {
+    runs.push_back(runs.front());
+    runs.back().push_back("-legacy");
+  }
+  for (const auto& args : runs) {
+    auto legacy = RunCommand(args);
+    ASSERT_EQ(legacy.exitCode, 0) << legacy.err;
+    for (const std::string& line : OpenSslProtectionLines(compat()))
+      EXPECT_NE(legacy.err.find(line), std::string::npos) << line << "\n" << legacy.err;
+  }
+  auto r = RunCommand(runs.front());
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  for (const char* line : {
-           "MAC: sha256, Iteration 2048",
-           "MAC length: 32, salt length: 16",
-           "PKCS7 Encrypted data: PBES2, PBKDF2, AES-256-CBC, Iteration 2048, PRF hmacWithSHA256",
-           "Shrouded Keybag: PBES2, PBKDF2, AES-256-CBC, Iteration 2048, PRF hmacWithSHA256",
-       })
-    EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
   EXPECT_EQ(r.out.find("friendlyName"), std::string::npos);
 
   const auto blocks = codec::FindPemBlocks(AsBytes(r.out));
@@ -302,8 +422,8 @@ TEST_P(Pkcs12Interop, OpenSslWithoutLegacy) {
   // The key is the certificate's.
   WriteFileBytes(dir_ / "key.pem", AsBytes(codec::EncodePemBlock("PRIVATE KEY", blocks[3].data)));
   auto keyPub = RunCommand({"openssl", "pkey", "-in", dir_ / "key.pem", "-pubout"});
-  auto certPub = RunCommand({"openssl", "x509", "-in",
-                             TestData("convert/" + GetParam() + "/leaf.pem"), "-noout", "-pubkey"});
+  auto certPub = RunCommand(
+      {"openssl", "x509", "-in", TestData("convert/" + kind() + "/leaf.pem"), "-noout", "-pubkey"});
   ASSERT_EQ(keyPub.exitCode, 0) << keyPub.err;
   EXPECT_EQ(keyPub.out, certPub.out);
   // The leaf and the key carry the same localKeyID: SHA-1 of the leaf.
@@ -328,16 +448,15 @@ TEST_P(Pkcs12Interop, Keytool) {
   if (!HaveTool("keytool")) GTEST_SKIP() << "keytool missing";
   // An ASCII password: keytool's command line decoding is locale-bound.
   const std::string password = "keytool-pass";
-  WriteFileBytes(dir_ / "ascii.pfx", Encode(m_, password));
+  WriteFileBytes(dir_ / "ascii.pfx", Encode(m_, password, compat()));
   auto r = RunCommand({"keytool", "-list", "-v", "-storetype", "PKCS12", "-keystore",
                        dir_ / "ascii.pfx", "-storepass", password});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("Your keystore contains 1 entry"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Entry type: PrivateKeyEntry"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Certificate chain length: 3"), std::string::npos) << r.out;
-  const std::string names[] = {"CN=" + GetParam() + ".example.test",
-                               "CN=" + GetParam() + " Intermediate CA",
-                               "CN=" + GetParam() + " Root CA"};
+  const std::string names[] = {"CN=" + kind() + ".example.test",
+                               "CN=" + kind() + " Intermediate CA", "CN=" + kind() + " Root CA"};
   std::size_t at = 0;
   for (const std::string& n : names) {
     at = r.out.find("Owner: " + n, at);
@@ -362,8 +481,13 @@ TEST_P(Pkcs12Interop, PythonCryptography) {
                        HexLower(m_.root->Der()) + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, Pkcs12Interop, ::testing::Values("rsa", "ec", "ed25519"),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Keys, Pkcs12Interop,
+                         ::testing::Values(InteropCase{"rsa", false}, InteropCase{"ec", false},
+                                           InteropCase{"ed25519", false}, InteropCase{"rsa", true},
+                                           InteropCase{"ec", true}, InteropCase{"ed25519", true}),
+                         [](const auto& info) {
+                           return info.param.kind + (info.param.compat ? "Compat" : "");
+                         });
 
 }  // namespace
 }  // namespace olvanta::certs

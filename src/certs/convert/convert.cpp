@@ -28,13 +28,14 @@ struct TargetRow {
   bool needsKey;
 };
 
-constexpr std::array<TargetRow, 6> kTargets = {{
+constexpr std::array<TargetRow, 7> kTargets = {{
     {"pem-chain", ".pem", "*.pem;*.crt", false},
     {"der", ".cer", "*.cer;*.der", false},
     {"p7b", ".p7b", "*.p7b", false},
     {"pfx", ".pfx", "*.pfx;*.p12", true},
     {"pem-chain-key", ".pem", "*.pem", true},
     {"key-pem", ".key", "*.key;*.pem", true},
+    {"pfx-compat", ".pfx", "*.pfx;*.p12", true},
 }};
 
 // The errno text as the C library words it ("Permission denied").
@@ -107,11 +108,12 @@ Result<Bytes> Convert(const Set& set, std::string_view id, std::string_view targ
   if (target == "der") return ToBytes(cert->Der());
   if (target == "p7b") return EncodePKCS7(chain);
   if (target == "pem-chain") return ToBytes(AsBytes(encodeCertsPEM(chain)));
-  if (target == "pfx") {
+  if (target == "pfx" || target == "pfx-compat") {
     if (CountCodePoints(password) < kPfxMinPasswordLength)
       return Error("Use a PFX password of at least " + std::to_string(kPfxMinPasswordLength) +
                    " characters");
     const std::vector<CertPtr> others(chain.begin() + 1, chain.end());
+    if (target == "pfx-compat") return EncodePkcs12Compat(*key, *cert, others, password);
     return EncodePkcs12(*key, *cert, others, password);
   }
   // "key-pem" and "pem-chain-key": the key first, so that its error wins.

@@ -30,25 +30,29 @@ struct TargetDescription {
   bool needsKey = false;
 };
 
-// The six targets:
+// The seven targets:
 //   "pem-chain"      ".pem"  "*.pem;*.crt"  no key
 //   "der"            ".cer"  "*.cer;*.der"  no key
 //   "p7b"            ".p7b"  "*.p7b"        no key
 //   "pfx"            ".pfx"  "*.pfx;*.p12"  key
 //   "pem-chain-key"  ".pem"  "*.pem"        key
 //   "key-pem"        ".key"  "*.key;*.pem"  key
+//   "pfx-compat"     ".pfx"  "*.pfx;*.p12"  key
 // Anything else (compared exactly): "Unknown conversion %q" with the target
 // quoted by olvanta::Quote.
 Result<TargetDescription> TargetInfo(std::string_view target);
 
 // The bytes of the converted copy of the first pooled certificate whose
 // CertificateID is `id`. The chain is ChainFrom(set, certificate), the key
-// KeyFor(set, certificate). `password` (UTF-8) is used by "pfx" only.
+// KeyFor(set, certificate). `password` (UTF-8) is used by "pfx" and
+// "pfx-compat" only.
 //   "der"            the certificate's DER exactly as read;
 //   "p7b"            EncodePKCS7 of the chain;
 //   "pem-chain"      encodeCertsPEM of the chain;
 //   "pfx"            EncodePkcs12 (pkcs/pkcs12_encode.h) of the key, the
 //                    certificate and the rest of the chain;
+//   "pfx-compat"     the same with EncodePkcs12Compat (3DES, HMAC-SHA-1),
+//                    for systems that refuse the "pfx" form;
 //   "key-pem"        encodeKeyPEM of the key;
 //   "pem-chain-key"  the chain's PEM followed by the key's PEM.
 // Errors, checked in this order:
@@ -56,12 +60,12 @@ Result<TargetDescription> TargetInfo(std::string_view target);
 //   "Unknown conversion %q";
 //   "No loaded private key matches this certificate. Add the private key
 //    file first" (targets that need a key);
-//   "Use a PFX password of at least 8 characters" (fewer than
+//   "Use a PFX password of at least 8 characters" ("pfx" and "pfx-compat"; fewer than
 //    kPfxMinPasswordLength code points);
-//   the encoders' errors unchanged (for "pfx" first "pkcs12: string contains
-//   characters that cannot be encoded in UCS-2").
-// The result of "pfx", "pem-chain-key" and "key-pem" holds key material
-// (encrypted for "pfx"): callers wipe it once written.
+//   the encoders' errors unchanged (for the PFX targets first "pkcs12:
+//   string contains characters that cannot be encoded in UCS-2").
+// The result of "pfx", "pfx-compat", "pem-chain-key" and "key-pem" holds key
+// material (encrypted for the PFX targets): callers wipe it once written.
 Result<Bytes> Convert(const Set& set, std::string_view id, std::string_view target,
                       std::string_view password);
 
