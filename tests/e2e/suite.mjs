@@ -851,27 +851,40 @@ async function watchAnswers(s) {
 
 // Scrolls the page down from the top by most of a view per frame, for at
 // most 100 frames or 10 seconds, and answers the longest frame in
-// milliseconds.
+// milliseconds, beside the longest of 30 frames without scrolling before it
+// (what the machine's load alone costs).
 async function scrollFrames(s) {
-  return s.execAsync(`
+  const [idle, scrolling] = await s.execAsync(`
     const done = arguments[arguments.length - 1];
     const main = document.getElementById('main');
     main.scrollTo({ top: 0, behavior: 'instant' });
     let last = performance.now();
     let longest = 0;
+    let idle = 0;
     let steps = 0;
-    const start = performance.now();
+    let start = 0;
+    const wait = () => {
+      const now = performance.now();
+      idle = Math.max(idle, now - last);
+      last = now;
+      if (++steps < 30) return requestAnimationFrame(wait);
+      steps = 0;
+      start = now;
+      requestAnimationFrame(step);
+    };
     const step = () => {
       const now = performance.now();
-      longest = Math.max(longest, now - last);
+      if (steps > 0) longest = Math.max(longest, now - last);
       last = now;
       if (main.scrollTop + main.clientHeight >= main.scrollHeight - 1 || steps++ >= 100 || now - start > 10_000) {
-        return done(longest);
+        return done([idle, longest]);
       }
       main.scrollBy({ top: main.clientHeight * 0.8, behavior: 'instant' });
       requestAnimationFrame(step);
     };
-    requestAnimationFrame(step);`);
+    requestAnimationFrame(wait);`);
+  measures.push(['longest of 30 frames without scrolling, just before the scroll below (the load alone)', idle, null]);
+  return scrolling;
 }
 
 // The peak resident memory of the web processes of the program, in bytes.

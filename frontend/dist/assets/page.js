@@ -164,12 +164,16 @@ export function startPage(win, doc) {
     for (let round = 0; round < 4; round++) {
       const view = scroller.getBoundingClientRect();
       const anchor = anchorRow(view);
+      const height = scroller.clientHeight;
+      // Every position is read before any list changes, so that one layout
+      // serves all three; a list whose height changed asks for another round.
+      const spans = ['findings', 'chains', 'certificates']
+        .map((name) => lists[name])
+        .filter((list) => !list.whole)
+        .map((list) => [list, view.top - list.container.getBoundingClientRect().top]);
       let changed = false;
-      for (const name of ['findings', 'chains', 'certificates']) {
-        const list = lists[name];
-        if (list.whole) continue;
-        const top = view.top - list.container.getBoundingClientRect().top;
-        if (list.place(top, top + scroller.clientHeight, scroller.clientHeight)) changed = true;
+      for (const [list, top] of spans) {
+        if (list.place(top, top + height, height)) changed = true;
       }
       if (anchor && anchor.element.isConnected) {
         const delta = anchor.element.getBoundingClientRect().top - anchor.top;
@@ -199,6 +203,8 @@ export function startPage(win, doc) {
 
   for (const list of Object.values(lists)) list.observeResize(schedulePlace);
   scroller.addEventListener('scroll', schedulePlace, { passive: true });
+  // A taller window shows more rows.
+  win.addEventListener('resize', schedulePlace);
 
   function render() {
     const view = page.view;
