@@ -715,6 +715,10 @@ void ExpectSameAsReference(const std::vector<Input>& inputs, const std::string& 
   const std::string want = Json(reference::Analyze(inputs, TestNow(), 30));
   const std::string got = Json(Analyze(inputs, TestNow(), 30));
   ASSERT_EQ(got, want);
+  // With a cache: filled by the first analysis, answering the second.
+  AnalysisCache cache;
+  ASSERT_EQ(Json(Analyze(inputs, TestNow(), 30, {}, &cache)), want);
+  ASSERT_EQ(Json(Analyze(inputs, TestNow(), 30, {}, &cache)), want);
 
   const reference::Pool pool = reference::NewPool(inputs);
   const Set set = NewSet(inputs);

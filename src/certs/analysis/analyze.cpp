@@ -6,6 +6,7 @@
 
 #include "certs/analysis/describe.h"
 #include "certs/analysis/pool.h"
+#include "certs/analysis/workers.h"
 #include "certs/base/text.h"
 #include "certs/x509/identity.h"
 #include "certs/x509/signature.h"
@@ -75,13 +76,14 @@ bool isWeakSignature(SignatureAlgorithm a) {
 class Builder {
  public:
   Builder(const std::vector<Input>& inputs, const std::vector<NotInspected>& notInspected,
-          Instant now, int64_t soonDays)
+          Instant now, int64_t soonDays, AnalysisCache* cache)
       : inputs_(inputs),
         notInspected_(notInspected),
         now_(now),
         soonDays_(soonDays),
+        cache_(cache),
         set_(NewSet(inputs)),
-        rel_(set_) {}
+        rel_(set_, cache) {}
 
   Analysis Run();
 
@@ -93,6 +95,14 @@ class Builder {
   }
   const CertificateInfo& info(const CertPtr& c) const {
     return a_.certificates[index_.at(c.get())];
+  }
+
+  // Why the issuer of `cert`, whose issuer search was cut, is not known.
+  std::string notChecked(const Certificate& cert) const {
+    return std::to_string(rel_.Candidates(cert)) +
+           " provided certificates carry its name, more than are tried for one certificate; " +
+           std::to_string(rel_.Tries()) +
+           " of them were checked and none signed this certificate, the others were not checked.";
   }
 
   void describeCertificates();
@@ -109,6 +119,7 @@ class Builder {
   const std::vector<NotInspected>& notInspected_;
   Instant now_;
   int64_t soonDays_;
+  AnalysisCache* cache_;
   Set set_;
   // Every signature check of this analysis, made once.
   Relations rel_;
@@ -122,6 +133,7 @@ Analysis Builder::Run() {
   a_.generatedAt = now_.TruncateToSecond();
   a_.expiringSoonDays = soonDays_;
   a_.limitations.assign(kLimitations.begin(), kLimitations.end());
+  rel_.Resolve();
   describeCertificates();
   summariseFiles();
   certificateFindings();
@@ -136,12 +148,39 @@ Analysis Builder::Run() {
 }
 
 void Builder::describeCertificates() {
-  a_.certificates.reserve(set_.certs.size());
-  for (const CertPtr& c : set_.certs) {
-    CertificateInfo d = Describe(*c, now_, soonDays_, rel_.SelfSigned(*c));
+  const std::vector<CertPtr>& certs = set_.certs;
+  const std::size_t n = certs.size();
+  a_.certificates.resize(n);
+  std::vector<char> known(n);  // one byte each: written from the workers
+  ParallelFor(
+      n,
+      [&](std::size_t i) {
+        const Certificate& c = *certs[i];
+        CertificateInfo& d = a_.certificates[i];
+        if (const CertificateInfo* kept = cache_ ? cache_->Description(rel_.CertKey(i)) : nullptr) {
+          d = *kept;
+          d.daysRemaining = DaysRemaining(d.notAfter, now_);
+          d.validity = ValidityAt(d.notBefore, d.notAfter, now_, soonDays_);
+          known[i] = true;
+        } else {
+          d = Describe(c, now_, soonDays_, rel_.SelfSigned(c));
+        }
+      },
+      64);
+  for (std::size_t i = 0; i < n; ++i) {
+    CertificateInfo& d = a_.certificates[i];
+    if (cache_) {
+      if (known[i]) {
+        cache_->TouchDescription(rel_.CertKey(i));
+      } else {
+        CertificateInfo kept = d;
+        kept.daysRemaining = 0;
+        kept.validity = {};
+        cache_->PutDescription(rel_.CertKey(i), std::move(kept));
+      }
+    }
     d.sources = set_.sources.at(d.id);
-    index_[c.get()] = a_.certificates.size();
-    a_.certificates.push_back(std::move(d));
+    index_[certs[i].get()] = i;
   }
 }
 
@@ -228,7 +267,23 @@ void Builder::chain(const CertPtr& end) {
   if (KeyPtr k = KeyFor(set_, *end)) ch.keyId = KeyID(k->Public());
 
   const CertificateInfo& last = info(certs.back());
-  if (last.selfSigned && n == 1 && !last.isCA) {
+  if (!last.selfSigned && rel_.SearchCut(*certs.back())) {
+    // Too many candidates of the issuer's name to try them all: the chain
+    // ends where its issuer is unknown, which is not the same as missing.
+    const std::string why = " was not determined: " + notChecked(*certs.back());
+    if (n == 1) {
+      ch.status = ChainStatus::kIssuerMissing;
+      ch.summary = "The issuer " + Quote(last.issuerName) + why;
+      add(Severity::kWarning, "issuer-missing", "Missing issuer: " + ch.name, ch.summary,
+          ch.leafId);
+    } else {
+      ch.status = ChainStatus::kRootNotProvided;
+      ch.summary = "Chain of " + std::to_string(n) + " certificates ends at " +
+                   Quote(last.subjectName) + "; its issuer " + Quote(last.issuerName) + why;
+      add(Severity::kOk, "chain-to-intermediate", "Chain linked: " + ch.name, ch.summary,
+          ch.leafId);
+    }
+  } else if (last.selfSigned && n == 1 && !last.isCA) {
     ch.status = ChainStatus::kSelfSigned;
     ch.summary = "Self-signed certificate. Clients trust it only if it is installed explicitly.";
     add(Severity::kInfo, "self-signed", "Self-signed: " + ch.name, ch.summary, ch.leafId);
@@ -282,6 +337,12 @@ void Builder::signatureMismatches() {
   for (std::size_t i = 0; i < set_.certs.size(); ++i) {
     const CertPtr& c = set_.certs[i];
     if (rel_.SelfSigned(*c) || Issuer(rel_, *c)) continue;
+    if (rel_.SearchCut(*c)) {
+      add(Severity::kWarning, "issuer-not-checked", "Issuer not checked: " + info(c).subjectName,
+          "Its issuer " + Quote(info(c).issuerName) + " was not determined: " + notChecked(*c),
+          info(c).id);
+      continue;
+    }
     CertPtr named;  // the first other certificate, in pool order, with the issuer's name
     for (std::size_t j : rel_.WithSubject(c->Issuer().der)) {
       if (j != i) {
@@ -376,9 +437,12 @@ void Builder::verdict() {
 }  // namespace
 
 Analysis Analyze(const std::vector<Input>& inputs, Instant now, int64_t expiringSoonDays,
-                 const std::vector<NotInspected>& notInspected) {
+                 const std::vector<NotInspected>& notInspected, AnalysisCache* cache) {
   if (expiringSoonDays < 1) expiringSoonDays = kDefaultExpiringSoonDays;
-  return Builder(inputs, notInspected, now, expiringSoonDays).Run();
+  if (cache) cache->Begin();
+  Analysis a = Builder(inputs, notInspected, now, expiringSoonDays, cache).Run();
+  if (cache) cache->Sweep();
+  return a;
 }
 
 }  // namespace olvanta::certs

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "certs/analysis/analysis.h"
+#include "certs/analysis/cache.h"
 #include "certs/base/time.h"
 #include "certs/read/parsed.h"
 
@@ -49,7 +50,15 @@ struct NotInspected {
 // `generatedAt` is `now` truncated to a whole second; all comparisons and
 // day counts use `now` exactly. The result shares nothing mutable with the
 // inputs. Inputs without a parse result count as empty files.
+//
+// The signature checks and descriptions are spread over the worker threads
+// (workers.h); the result is the same for any number of threads. With a
+// `cache`, signature outcomes and the time-independent parts of the
+// descriptions are taken from it where present and stored in it where not,
+// and what this analysis did not use is dropped from it (cache.h): the result
+// is the same as without one.
 Analysis Analyze(const std::vector<Input>& inputs, Instant now, int64_t expiringSoonDays,
-                 const std::vector<NotInspected>& notInspected = {});
+                 const std::vector<NotInspected>& notInspected = {},
+                 AnalysisCache* cache = nullptr);
 
 }  // namespace olvanta::certs

@@ -1,11 +1,11 @@
 #include "certs/analysis/describe.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "certs/base/text.h"
+#include "certs/crypto/digest.h"
 #include "certs/der/der.h"
 #include "certs/x509/identity.h"
 #include "certs/x509/signature.h"
@@ -88,13 +88,6 @@ std::string otherAttribute(const NameAttribute& a) {
     encoded = ToBytes(a.valueDer);
   }
   return oid + "=#" + HexLower(encoded);
-}
-
-Bytes digest(const EVP_MD* md, ByteView data) {
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  if (EVP_Digest(data.data(), data.size(), out, &n, md, nullptr) != 1) return {};
-  return Bytes(out, out + n);
 }
 
 }  // namespace
@@ -370,7 +363,9 @@ CertificateInfo Describe(const Certificate& cert, Instant now, int64_t threshold
 CertificateInfo Describe(const Certificate& cert, Instant now, int64_t thresholdDays,
                          bool selfSigned) {
   CertificateInfo c;
-  const Bytes sha256 = digest(EVP_sha256(), cert.Der());
+  // The digests fetched once (crypto::Sha256, Sha1): an implicit fetch per
+  // call serialises the analysis's threads on OpenSSL's algorithm store.
+  const std::array<std::uint8_t, 32> sha256 = crypto::Sha256(cert.Der());
   c.id = HexLower(sha256);  // CertificateID, from the one SHA-256 of the DER
   c.subject = DistinguishedNameText(cert.Subject());
   if (c.subject.empty()) c.subject = "(empty subject)";
@@ -400,7 +395,7 @@ CertificateInfo Describe(const Certificate& cert, Instant now, int64_t threshold
   c.extKeyUsage = extKeyUsages(cert);
   c.subjectKeyId = Fingerprint(cert.SubjectKeyId());
   c.authorityKeyId = Fingerprint(cert.AuthorityKeyId());
-  c.sha1 = Fingerprint(digest(EVP_sha1(), cert.Der()));
+  c.sha1 = Fingerprint(crypto::Sha1(cert.Der()));
   c.sha256 = Fingerprint(sha256);
   return c;
 }

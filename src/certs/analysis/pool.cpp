@@ -4,6 +4,8 @@
 #include <optional>
 #include <unordered_set>
 
+#include "certs/analysis/cache.h"
+#include "certs/analysis/workers.h"
 #include "certs/x509/identity.h"
 #include "certs/x509/signature.h"
 
@@ -47,7 +49,17 @@ std::string_view nameKey(ByteView der) {
 
 }  // namespace
 
-Relations::Relations(const Set& set) : set_(set) {
+struct Relations::Found {
+  std::int64_t chosen = -1;
+  bool cut = false;
+  // The check against the first other certificate with the issuer's name.
+  std::optional<std::pair<std::size_t, SignatureCheck>> first;
+  // Verifications made and stored outcomes used, for the cache.
+  std::vector<std::pair<CacheKey, SignatureCheck>> made;
+  std::vector<CacheKey> used;
+};
+
+Relations::Relations(const Set& set, AnalysisCache* cache) : set_(set), cache_(cache) {
   const std::vector<CertPtr>& certs = set.certs;
   const std::size_t n = certs.size();
   bySubject_.reserve(n);
@@ -63,13 +75,40 @@ Relations::Relations(const Set& set) : set_(set) {
     });
   }
   keys_.resize(n);
+  keyOnce_ = std::make_unique<std::once_flag[]>(n);
   issuer_.assign(n, -2);
+  self_.assign(n, -1);
+  cut_.assign(n, false);
+  // The tries each search gets: the budget shared by the certificates that
+  // may need more than the minimum.
+  std::size_t crowded = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (Verifiable(certs[i]->SigAlg()) && Candidates(*certs[i]) > kMinCandidateTries) ++crowded;
+  if (crowded > 0)
+    tries_ = std::clamp(kCandidateBudget / crowded, kMinCandidateTries, kMaxCandidateTries);
+  if (cache_) {
+    certKeys_.resize(n);
+    ParallelFor(
+        n, [&](std::size_t i) { certKeys_[i] = AnalysisCache::CertKey(certs[i]->Der()); }, 256);
+  }
 }
+
+Relations::~Relations() = default;
 
 const std::vector<std::size_t>& Relations::WithSubject(ByteView name) const {
   static const std::vector<std::size_t> kNone;
   auto it = bySubject_.find(nameKey(name));
   return it == bySubject_.end() ? kNone : it->second.inPool;
+}
+
+std::size_t Relations::Candidates(const Certificate& cert) const {
+  const std::vector<std::size_t>& named = WithSubject(cert.Issuer().der);
+  std::size_t n = named.size();
+  if (n > 0 && Equal(cert.Issuer().der, cert.Subject().der)) {
+    const std::size_t pos = Position(cert);
+    if (pos != npos) --n;  // itself
+  }
+  return n;
 }
 
 std::size_t Relations::Position(const Certificate& cert) const {
@@ -80,9 +119,40 @@ std::size_t Relations::Position(const Certificate& cert) const {
   return npos;
 }
 
+bool Relations::SearchCut(const Certificate& cert) const {
+  const std::size_t pos = Position(cert);
+  return pos != npos && cut_[pos];
+}
+
 const SignatureKey& Relations::keyAt(std::size_t pos) {
-  if (!keys_[pos]) keys_[pos] = std::make_unique<SignatureKey>(set_.certs[pos]->PublicKeyValue());
+  std::call_once(keyOnce_[pos], [&] {
+    keys_[pos] = std::make_unique<SignatureKey>(set_.certs[pos]->PublicKeyValue());
+  });
   return *keys_[pos];
+}
+
+SignatureCheck Relations::verify(const Certificate& cert, std::size_t c, std::size_t d,
+                                 Found* found) {
+  if (!cache_ || c == npos) {
+    verifications_.fetch_add(1, std::memory_order_relaxed);
+    return CheckSignature(cert.SigAlg(), cert.TbsDer(), cert.Signature(), keyAt(d));
+  }
+  const CacheKey key =
+      AnalysisCache::CheckKey(certKeys_[c], set_.certs[d]->SubjectPublicKeyInfoDer());
+  if (std::optional<SignatureCheck> known = cache_->Check(key)) {
+    if (found)
+      found->used.push_back(key);
+    else
+      cache_->TouchCheck(key);
+    return *known;
+  }
+  verifications_.fetch_add(1, std::memory_order_relaxed);
+  const SignatureCheck r = CheckSignature(cert.SigAlg(), cert.TbsDer(), cert.Signature(), keyAt(d));
+  if (found)
+    found->made.emplace_back(key, r);
+  else
+    cache_->PutCheck(key, r);
+  return r;
 }
 
 SignatureCheck Relations::check(const Certificate& cert, std::size_t c, std::size_t d, bool keep) {
@@ -90,10 +160,10 @@ SignatureCheck Relations::check(const Certificate& cert, std::size_t c, std::siz
   if (std::optional<SignatureCheck> early =
           CheckWithoutVerifying(cert.SigAlg(), candidate.PublicKeyValue()))
     return *early;
-  if (c == npos) return CheckSignature(cert.SigAlg(), cert.TbsDer(), cert.Signature(), keyAt(d));
+  if (c == npos) return verify(cert, c, d, nullptr);
   const std::uint64_t pair = static_cast<std::uint64_t>(c) * set_.certs.size() + d;
   if (auto it = checks_.find(pair); it != checks_.end()) return it->second;
-  const SignatureCheck r = CheckSignature(cert.SigAlg(), cert.TbsDer(), cert.Signature(), keyAt(d));
+  const SignatureCheck r = verify(cert, c, d, nullptr);
   if (keep) checks_.emplace(pair, r);
   return r;
 }
@@ -103,11 +173,25 @@ SignatureCheck Relations::Check(const Certificate& cert, const Certificate& cand
   if (d == npos)
     return CheckSignature(cert.SigAlg(), cert.TbsDer(), cert.Signature(),
                           candidate.PublicKeyValue());
-  return check(cert, Position(cert), d, true);
+  const std::size_t c = Position(cert);
+  if (c == d && self_[c] == 1) return SignatureCheck::kOk;  // the self-signed test made it
+  return check(cert, c, d, true);
+}
+
+bool Relations::selfSigned(std::size_t pos, Found* found) {
+  const Certificate& cert = *set_.certs[pos];
+  if (!Equal(cert.Issuer().der, cert.Subject().der)) return false;
+  if (std::optional<SignatureCheck> early =
+          CheckWithoutVerifying(cert.SigAlg(), cert.PublicKeyValue()))
+    return *early == SignatureCheck::kOk;
+  return verify(cert, pos, pos, found) == SignatureCheck::kOk;
 }
 
 bool Relations::SelfSigned(const Certificate& cert) {
-  return Equal(cert.Issuer().der, cert.Subject().der) && Check(cert, cert) == SignatureCheck::kOk;
+  const std::size_t pos = Position(cert);
+  if (pos == npos) return IsSelfSigned(cert);
+  if (self_[pos] < 0) self_[pos] = selfSigned(pos, nullptr) ? 1 : 0;
+  return self_[pos] == 1;
 }
 
 bool Relations::SignedBy(const Certificate& cert, const Certificate& candidate) {
@@ -115,32 +199,103 @@ bool Relations::SignedBy(const Certificate& cert, const Certificate& candidate) 
          Check(cert, candidate) == SignatureCheck::kOk;
 }
 
+void Relations::search(const Certificate& cert, std::size_t pos, Found& found) {
+  // Only certificates with the issuer's name can qualify. The one chosen is
+  // the qualifying candidate that expires last, the first in pool order
+  // among equal end dates: try them in that order and stop at the first
+  // whose key verifies the signature.
+  auto named = bySubject_.find(nameKey(cert.Issuer().der));
+  if (named == bySubject_.end() || !Verifiable(cert.SigAlg())) return;
+  // The first other certificate with the name, whose check the
+  // signature-mismatch stage asks for when no issuer is found.
+  const std::vector<std::size_t>& inPool = named->second.inPool;
+  const std::size_t first = inPool[0] != pos ? inPool[0] : inPool.size() > 1 ? inPool[1] : pos;
+  const std::vector<std::size_t>& byEnd = named->second.byEnd;
+  const std::size_t others =
+      byEnd.size() - (std::find(byEnd.begin(), byEnd.end(), pos) != byEnd.end());
+  std::vector<std::size_t> likelyFirst;
+  const std::vector<std::size_t>* order = &byEnd;
+  if (others > tries_ && !cert.AuthorityKeyId().empty()) {
+    // More candidates than tries: those whose key identifier the
+    // certificate names first.
+    likelyFirst = byEnd;
+    std::stable_partition(likelyFirst.begin(), likelyFirst.end(), [&](std::size_t i) {
+      return Equal(set_.certs[i]->SubjectKeyId(), cert.AuthorityKeyId());
+    });
+    order = &likelyFirst;
+  }
+  std::size_t failed = 0, tried = 0;
+  for (std::size_t i : *order) {
+    if (i == pos) continue;
+    ++tried;
+    const Certificate& candidate = *set_.certs[i];
+    SignatureCheck r;
+    if (std::optional<SignatureCheck> early =
+            CheckWithoutVerifying(cert.SigAlg(), candidate.PublicKeyValue()))
+      r = *early;
+    else
+      r = verify(cert, pos, i, &found);
+    if (i == first && pos != npos) found.first.emplace(i, r);
+    if (r == SignatureCheck::kOk) {
+      found.chosen = static_cast<std::int64_t>(i);
+      return;
+    }
+    if (++failed == tries_ && tried < others) {
+      found.cut = true;
+      return;
+    }
+  }
+}
+
+void Relations::learn(std::size_t pos, Found& found) {
+  if (pos != npos) {
+    issuer_[pos] = found.chosen;
+    cut_[pos] = found.cut;
+    if (found.first) {
+      const auto [d, r] = *found.first;
+      checks_.emplace(static_cast<std::uint64_t>(pos) * set_.certs.size() + d, r);
+    }
+  }
+  if (cache_) {
+    for (auto& [key, r] : found.made)
+      cache_->PutCheck(key, r);
+    for (const CacheKey& key : found.used)
+      cache_->TouchCheck(key);
+  }
+}
+
+void Relations::Resolve() {
+  const std::vector<CertPtr>& certs = set_.certs;
+  const std::size_t n = certs.size();
+  std::vector<Found> found(n);
+  std::vector<std::int8_t> self(n);
+  ParallelFor(
+      n,
+      [&](std::size_t i) {
+        self[i] = self_[i] >= 0 ? self_[i] : selfSigned(i, &found[i]) ? 1 : 0;
+        // Chains stop at self-signed certificates: their issuers are looked
+        // for only when asked.
+        if (issuer_[i] == -2 && self[i] == 0) search(*certs[i], i, found[i]);
+      },
+      64);
+  for (std::size_t i = 0; i < n; ++i) {
+    self_[i] = self[i];
+    if (issuer_[i] == -2 && self[i] == 0)
+      learn(i, found[i]);
+    else
+      learn(Relations::npos, found[i]);
+  }
+}
+
 CertPtr Issuer(Relations& rel, const Certificate& cert) {
   const std::vector<CertPtr>& certs = rel.set().certs;
   const std::size_t pos = rel.Position(cert);
   if (pos != Relations::npos && rel.issuer_[pos] != -2)
     return rel.issuer_[pos] < 0 ? nullptr : certs[static_cast<std::size_t>(rel.issuer_[pos])];
-  // Only certificates with the issuer's name can qualify. The one chosen is
-  // the qualifying candidate that expires last, the first in pool order
-  // among equal end dates: try them in that order and stop at the first
-  // whose key verifies the signature.
-  std::int64_t chosen = -1;
-  auto named = rel.bySubject_.find(nameKey(cert.Issuer().der));
-  if (named != rel.bySubject_.end() && Verifiable(cert.SigAlg())) {
-    // The first other certificate with the name, whose check the
-    // signature-mismatch stage asks for when no issuer is found.
-    const std::vector<std::size_t>& inPool = named->second.inPool;
-    const std::size_t first = inPool[0] != pos ? inPool[0] : inPool.size() > 1 ? inPool[1] : pos;
-    for (std::size_t i : named->second.byEnd) {
-      if (i == pos) continue;
-      if (rel.check(cert, pos, i, i == first) == SignatureCheck::kOk) {
-        chosen = static_cast<std::int64_t>(i);
-        break;
-      }
-    }
-  }
-  if (pos != Relations::npos) rel.issuer_[pos] = chosen;
-  return chosen < 0 ? nullptr : certs[static_cast<std::size_t>(chosen)];
+  Relations::Found found;
+  rel.search(cert, pos, found);
+  rel.learn(pos, found);
+  return found.chosen < 0 ? nullptr : certs[static_cast<std::size_t>(found.chosen)];
 }
 
 CertPtr Issuer(const Set& set, const Certificate& cert) {

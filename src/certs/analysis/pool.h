@@ -6,10 +6,13 @@
 // network take part, and validity dates only break ties between issuers.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,6 +54,24 @@ KeyPtr KeyFor(const Set& set, const Certificate& cert);
 // key. Nothing else about the candidate is looked at.
 bool signedBy(const Certificate& cert, const Certificate& candidate);
 
+class AnalysisCache;
+
+// How many of a certificate's same-named candidate issuers are tried when
+// none of them verifies its signature. Every candidate that fails counts, also
+// one that fails without a verification (a key of another family) and one
+// whose outcome comes from an AnalysisCache, so the bound does not depend on
+// threads or caches. A certificate that may need more tries than
+// kMinCandidateTries counts as "crowded"; each certificate gets
+// kCandidateBudget / (crowded certificates of the pool) tries, at least
+// kMinCandidateTries and at most kMaxCandidateTries. A certificate with at
+// most kMinCandidateTries other certificates of its issuer's name (renewals,
+// cross-signed copies) is therefore always searched in full, and the failed
+// tries of one pool stay below max(kCandidateBudget, kMinCandidateTries × the
+// pool's size) instead of growing with the square of the pool.
+inline constexpr std::size_t kMinCandidateTries = 4;
+inline constexpr std::size_t kMaxCandidateTries = 128;
+inline constexpr std::size_t kCandidateBudget = 8192;
+
 // The signature checks on one pool, each verification made at most once:
 // the self-signed test of every pooled certificate, the checks asked of
 // Check and SignedBy, and the chosen issuer of every pooled certificate, with
@@ -60,18 +81,32 @@ bool signedBy(const Certificate& cert, const Certificate& candidate);
 // order of the choice (latest end date first), and stops at the first that
 // verifies; a signature no key can verify (Verifiable) needs no search.
 //
+// An issuer search stops after Tries() failed candidates. When a certificate
+// has more candidates than that, the ones whose subject key identifier
+// equals the certificate's authority key identifier are tried first (in the
+// order of the choice), then the others; if the tries run out before one
+// verifies, the search is cut (SearchCut): no issuer is chosen, and nothing
+// is known about the candidates left untried.
+//
 // What it keeps grows with the pool, not with the checks an issuer search
 // makes: of those it remembers only the one against the first other
 // certificate with the issuer's name, which the signature-mismatch stage
 // asks for. Answers that need no verification (CheckWithoutVerifying) are
 // not stored.
 //
+// With an AnalysisCache, every verification outcome is looked up there first
+// and stored there when made. Resolve makes the self-signed tests and issuer
+// searches of the whole pool at once on the worker threads (ParallelFor);
+// the answers are the same as those made one by one.
+//
 // Answers are those of IsSelfSigned, CheckSignature and signedBy. Built for
-// one analysis or one conversion and dropped with it; it refers to `set`,
-// which must outlive it and stay unchanged. Not safe for concurrent use.
+// one analysis or one conversion and dropped with it; it refers to `set`
+// (and `cache`), which must outlive it and stay unchanged except through it.
+// Not safe for concurrent use.
 class Relations {
  public:
-  explicit Relations(const Set& set);
+  explicit Relations(const Set& set, AnalysisCache* cache = nullptr);
+  ~Relations();
   Relations(const Relations&) = delete;
   Relations& operator=(const Relations&) = delete;
 
@@ -86,12 +121,32 @@ class Relations {
   // exactly the DER `name`, in pool order; empty when there are none.
   const std::vector<std::size_t>& WithSubject(ByteView name) const;
 
+  // The self-signed test and the issuer of every pooled certificate, made
+  // on the worker threads; later calls answer from what it found.
+  void Resolve();
+
   // IsSelfSigned(cert).
   bool SelfSigned(const Certificate& cert);
   // CheckSignature of `cert`'s signature under `candidate`'s public key.
   SignatureCheck Check(const Certificate& cert, const Certificate& candidate);
   // signedBy(cert, candidate).
   bool SignedBy(const Certificate& cert, const Certificate& candidate);
+
+  // The failed candidates an issuer search of this pool may try.
+  std::size_t Tries() const { return tries_; }
+  // The signature verifications made so far (outcomes taken from the cache
+  // and answers that need no verification are not counted).
+  std::size_t Verifications() const { return verifications_.load(std::memory_order_relaxed); }
+  // True when the issuer search of the pooled `cert` (which Issuer has
+  // made) ran out of tries before a candidate verified, with candidates
+  // left untried.
+  bool SearchCut(const Certificate& cert) const;
+  // The number of other pooled certificates whose subject name is `cert`'s
+  // issuer name.
+  std::size_t Candidates(const Certificate& cert) const;
+  // The AnalysisCache key (CertKey) of the certificate at `pos`; only with a
+  // cache.
+  const std::array<std::uint8_t, 32>& CertKey(std::size_t pos) const { return certKeys_[pos]; }
 
  private:
   friend CertPtr Issuer(Relations& rel, const Certificate& cert);
@@ -102,17 +157,35 @@ class Relations {
     std::vector<std::size_t> inPool;
     std::vector<std::size_t> byEnd;
   };
+  // What one search found, and the outcomes it made that the cache lacks.
+  struct Found;
 
   const SignatureKey& keyAt(std::size_t pos);
+  // The verification of `cert` (pooled at `c`, or npos) under the pooled `d`,
+  // through the cache; `found` collects what the cache should learn (null:
+  // store at once).
+  SignatureCheck verify(const Certificate& cert, std::size_t c, std::size_t d, Found* found);
   // Check of the pooled `c` (npos: not pooled) under the pooled `d`; stored
   // when `keep` is true.
   SignatureCheck check(const Certificate& cert, std::size_t c, std::size_t d, bool keep);
+  bool selfSigned(std::size_t pos, Found* found);
+  // The issuer search of `cert` (pooled at `pos`, or npos).
+  void search(const Certificate& cert, std::size_t pos, Found& found);
+  // Takes in what a search found (requires no search running).
+  void learn(std::size_t pos, Found& found);
 
   const Set& set_;
+  AnalysisCache* cache_;
   std::unordered_map<std::string_view, Named> bySubject_;
   std::unordered_map<const Certificate*, std::size_t> position_;
-  std::vector<std::unique_ptr<SignatureKey>> keys_;  // prepared on first use
-  std::vector<std::int64_t> issuer_;                 // -2 not yet known, -1 none, else position
+  std::vector<std::unique_ptr<SignatureKey>> keys_;     // prepared on first use
+  std::unique_ptr<std::once_flag[]> keyOnce_;           // one per key, for Resolve's threads
+  std::vector<std::array<std::uint8_t, 32>> certKeys_;  // AnalysisCache::CertKey; with a cache
+  std::vector<std::int64_t> issuer_;                    // -2 not yet known, -1 none, else position
+  std::vector<std::int8_t> self_;                       // -1 not yet known, else 0 or 1
+  std::vector<bool> cut_;
+  std::size_t tries_ = kMaxCandidateTries;
+  std::atomic<std::size_t> verifications_{0};
   std::unordered_map<std::uint64_t, SignatureCheck> checks_;  // by cert * size + candidate
 };
 

@@ -1,0 +1,60 @@
+#include "certs/analysis/cache.h"
+
+#include <utility>
+
+#include "certs/crypto/digest.h"
+
+namespace olvanta::certs {
+
+CacheKey AnalysisCache::CertKey(ByteView certDer) {
+  return crypto::Sha256(certDer);
+}
+
+CacheKey AnalysisCache::CheckKey(const CacheKey& cert, ByteView candidateSpkiDer) {
+  Bytes input(cert.begin(), cert.end());
+  input.insert(input.end(), candidateSpkiDer.begin(), candidateSpkiDer.end());
+  return crypto::Sha256(input);
+}
+
+std::optional<SignatureCheck> AnalysisCache::Check(const CacheKey& key) const {
+  auto it = checks_.find(key);
+  if (it == checks_.end()) return std::nullopt;
+  return it->second.outcome;
+}
+
+void AnalysisCache::PutCheck(const CacheKey& key, SignatureCheck outcome) {
+  checks_.insert_or_assign(key, CheckEntry{outcome, generation_});
+}
+
+const CertificateInfo* AnalysisCache::Description(const CacheKey& key) const {
+  auto it = descriptions_.find(key);
+  return it == descriptions_.end() ? nullptr : &it->second.info;
+}
+
+void AnalysisCache::PutDescription(const CacheKey& key, CertificateInfo info) {
+  descriptions_.insert_or_assign(key, DescriptionEntry{std::move(info), generation_});
+}
+
+void AnalysisCache::TouchCheck(const CacheKey& key) {
+  if (auto it = checks_.find(key); it != checks_.end()) it->second.used = generation_;
+}
+
+void AnalysisCache::TouchDescription(const CacheKey& key) {
+  if (auto it = descriptions_.find(key); it != descriptions_.end()) it->second.used = generation_;
+}
+
+void AnalysisCache::Begin() {
+  ++generation_;
+}
+
+void AnalysisCache::Sweep() {
+  std::erase_if(checks_, [&](const auto& e) { return e.second.used != generation_; });
+  std::erase_if(descriptions_, [&](const auto& e) { return e.second.used != generation_; });
+}
+
+void AnalysisCache::Clear() {
+  checks_.clear();
+  descriptions_.clear();
+}
+
+}  // namespace olvanta::certs

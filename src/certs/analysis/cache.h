@@ -1,0 +1,87 @@
+// What the analyses of one workspace keep from one to the next: the outcome
+// of every signature check and the parts of every certificate's description
+// that depend only on its bytes. Both are keyed by digests of the exact bytes
+// involved, so an entry can only ever answer for the bytes it was made from.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+
+#include "certs/analysis/analysis.h"
+#include "certs/base/bytes.h"
+#include "certs/x509/signature.h"
+
+namespace olvanta::certs {
+
+// A SHA-256 digest used as a cache key.
+using CacheKey = std::array<std::uint8_t, 32>;
+
+struct CacheKeyHash {
+  std::size_t operator()(const CacheKey& k) const noexcept {
+    std::size_t h;
+    static_assert(sizeof h <= sizeof(CacheKey));
+    __builtin_memcpy(&h, k.data(), sizeof h);  // the digest's bytes are already uniform
+    return h;
+  }
+};
+
+// The cache one workspace hands to each of its analyses (Analyze). Each
+// analysis marks the entries it used and, when it ends, drops every entry it
+// did not use: what the cache holds is bounded by the certificates of the
+// latest analysis, and the entries of a file go with the first analysis
+// after the file was removed. Not safe for concurrent use; an analysis
+// reads it from its worker threads only while the analysis's own thread
+// waits for them.
+class AnalysisCache {
+ public:
+  AnalysisCache() = default;
+  AnalysisCache(const AnalysisCache&) = delete;
+  AnalysisCache& operator=(const AnalysisCache&) = delete;
+
+  // The key of a certificate: SHA-256 of its DER.
+  static CacheKey CertKey(ByteView certDer);
+  // The key of a signature check: SHA-256 of the signed certificate's key
+  // (CertKey) followed by the DER of the candidate key's SubjectPublicKeyInfo.
+  static CacheKey CheckKey(const CacheKey& cert, ByteView candidateSpkiDer);
+
+  // The stored outcome of the check `key`, or nullopt. Lookups mark nothing
+  // (TouchCheck does), so they may run on many threads at once while nothing
+  // stores.
+  std::optional<SignatureCheck> Check(const CacheKey& key) const;
+  void PutCheck(const CacheKey& key, SignatureCheck outcome);  // stores, marks used
+
+  // The stored description of the certificate `key` (its time-dependent
+  // members daysRemaining and validity, and sources, are left default), or
+  // nullptr. Marks nothing, like Check.
+  const CertificateInfo* Description(const CacheKey& key) const;
+  void PutDescription(const CacheKey& key, CertificateInfo info);  // stores, marks used
+  void TouchCheck(const CacheKey& key);                            // marks a stored check used
+  void TouchDescription(const CacheKey& key);  // marks a stored description used
+
+  // Starts an analysis: nothing is marked used.
+  void Begin();
+  // Ends it: drops every entry not marked since Begin.
+  void Sweep();
+
+  std::size_t Checks() const { return checks_.size(); }
+  std::size_t Descriptions() const { return descriptions_.size(); }
+  void Clear();
+
+ private:
+  struct CheckEntry {
+    SignatureCheck outcome;
+    std::uint32_t used;
+  };
+  struct DescriptionEntry {
+    CertificateInfo info;
+    std::uint32_t used;
+  };
+  std::uint32_t generation_ = 1;
+  std::unordered_map<CacheKey, CheckEntry, CacheKeyHash> checks_;
+  std::unordered_map<CacheKey, DescriptionEntry, CacheKeyHash> descriptions_;
+};
+
+}  // namespace olvanta::certs

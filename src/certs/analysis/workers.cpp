@@ -1,0 +1,143 @@
+#include "certs/analysis/workers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace olvanta::certs {
+namespace {
+
+constexpr std::size_t kMaxThreads = 256;
+
+std::size_t threadsFromEnvironment() {
+  if (const char* v = std::getenv("OLVANTA_THREADS"); v && *v) {
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(v, &end, 10);
+    if (*end == '\0' && n >= 1 && n <= kMaxThreads) return n;
+  }
+  const unsigned hw = std::thread::hardware_concurrency();
+  return hw == 0 ? 1 : std::min<std::size_t>(hw, kMaxThreads);
+}
+
+// One ParallelFor: the indices still to hand out and those finished.
+struct Job {
+  const std::function<void(std::size_t)>* fn;
+  std::size_t n;
+  std::size_t grain;
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> done{0};
+  std::mutex mu;
+  std::condition_variable finished;
+
+  bool exhausted() const { return next.load(std::memory_order_relaxed) >= n; }
+
+  // Runs runs of indices until none is left.
+  void work() {
+    for (;;) {
+      const std::size_t begin = next.fetch_add(grain, std::memory_order_relaxed);
+      if (begin >= n) return;
+      const std::size_t end = std::min(n, begin + grain);
+      for (std::size_t i = begin; i < end; ++i)
+        (*fn)(i);
+      if (done.fetch_add(end - begin, std::memory_order_acq_rel) + (end - begin) == n) {
+        std::lock_guard<std::mutex> lock(mu);
+        finished.notify_all();
+      }
+    }
+  }
+};
+
+class Pool {
+ public:
+  explicit Pool(std::size_t threads) {
+    for (std::size_t i = 0; i < threads; ++i)
+      threads_.emplace_back([this] { run(); });
+  }
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_)
+      t.join();
+  }
+
+  void submit(const std::shared_ptr<Job>& job) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      jobs_.push_back(job);
+    }
+    wake_.notify_all();
+  }
+
+  void retire(const std::shared_ptr<Job>& job) {
+    std::lock_guard<std::mutex> lock(mu_);
+    std::erase(jobs_, job);
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+      if (stop_) return;
+      std::shared_ptr<Job> job = jobs_.front();
+      if (job->exhausted()) {
+        jobs_.pop_front();
+        continue;
+      }
+      lock.unlock();
+      job->work();
+      lock.lock();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<Job>> jobs_;  // guarded by mu_
+  bool stop_ = false;                      // guarded by mu_
+  std::vector<std::thread> threads_;
+};
+
+Pool& pool() {
+  static Pool p(WorkerCount() - 1);
+  return p;
+}
+
+}  // namespace
+
+std::size_t WorkerCount() {
+  static const std::size_t n = threadsFromEnvironment();
+  return n;
+}
+
+void ParallelFor(std::size_t n, const std::function<void(std::size_t)>& fn, std::size_t grain) {
+  if (grain == 0) grain = 1;
+  if (WorkerCount() <= 1 || n <= grain) {
+    for (std::size_t i = 0; i < n; ++i)
+      fn(i);
+    return;
+  }
+  auto job = std::make_shared<Job>();
+  job->fn = &fn;
+  job->n = n;
+  job->grain = grain;
+  Pool& p = pool();
+  p.submit(job);
+  job->work();
+  {
+    std::unique_lock<std::mutex> lock(job->mu);
+    job->finished.wait(lock, [&] { return job->done.load(std::memory_order_acquire) == n; });
+  }
+  p.retire(job);
+}
+
+}  // namespace olvanta::certs
