@@ -208,7 +208,7 @@ View App::view(std::vector<std::string> rejected) {
     }
     v.files.push_back(std::move(fv));
   }
-  v.analysis = certs::Analyze(inputs, now_(), soonDays_, notInspected);
+  v.analysis = certs::Analyze(inputs, now_(), soonDays_, notInspected, &cache_);
   return v;
 }
 

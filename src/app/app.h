@@ -14,6 +14,7 @@
 
 #include "app/host.h"
 #include "app/view.h"
+#include "certs/analysis/cache.h"
 #include "certs/analysis/pool.h"
 #include "certs/base/result.h"
 #include "certs/base/time.h"
@@ -89,6 +90,8 @@ class App {
   std::mutex mu;
   std::vector<std::unique_ptr<loadedFile>> files_;  // guarded by mu
   int64_t soonDays_ = 30;                           // guarded by mu
+  // What each analysis keeps for the next: bounded by the loaded files.
+  certs::AnalysisCache cache_;  // guarded by mu
 };
 
 // The reason text for a failed read.
