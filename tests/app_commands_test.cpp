@@ -192,15 +192,22 @@ TEST_F(AppTest, UnlockLifecycle) {
   EXPECT_EQ(v.analysis.findings[0].code, "password-required");
   EXPECT_EQ(v.analysis.findings[0].detail, "Enter the PFX password to inspect this file.");
 
+  // A failed unlock answers its error together with the state after it,
+  // which is the state the next command finds.
   auto empty = app.Unlock(id, "");
   ASSERT_FALSE(empty.ok());
   EXPECT_EQ(empty.error().Message(), "Enter the password for chain.pfx");
-  EXPECT_EQ(app.State().files[0].error, "");
+  EXPECT_EQ(empty->files[0].error, "");
+  EXPECT_EQ(ToJson(*empty), ToJson(app.State()));
 
   auto wrong = app.Unlock(id, "wrong-pass");
   ASSERT_FALSE(wrong.ok());
   EXPECT_EQ(wrong.error().Message(), "Incorrect password. Check the password and try again");
-  EXPECT_EQ(app.State().files[0].error, "Incorrect password. Check the password and try again");
+  EXPECT_EQ(wrong->files[0].state.Text(), "password");
+  EXPECT_EQ(wrong->files[0].error, "Incorrect password. Check the password and try again");
+  EXPECT_EQ(wrong->analysis.findings.at(0).detail,
+            "Incorrect password. Check the password and try again");
+  EXPECT_EQ(ToJson(*wrong), ToJson(app.State()));
 
   auto right = app.Unlock(id, "test-pass");
   ASSERT_TRUE(right.ok()) << right.error().Message();
@@ -215,6 +222,7 @@ TEST_F(AppTest, UnlockLifecycle) {
   auto gone = app.Unlock(id, "test-pass");
   ASSERT_FALSE(gone.ok());
   EXPECT_EQ(gone.error().Message(), "This file is no longer loaded");
+  EXPECT_TRUE(gone->files.empty());
 }
 
 // A password outside UCS-2 (an emoji) keeps the file waiting, with the
@@ -298,6 +306,8 @@ TEST_F(AppTest, UnlockGivesTheHeldBytesBack) {
   EXPECT_EQ(
       unlocked.error().Message().rfind("The PKCS#12 file cannot be read: private key missing", 0),
       0u);
+  EXPECT_EQ(unlocked->files.at(0).state.Text(), "error");
+  EXPECT_EQ(unlocked->files.at(0).error, unlocked.error().Message());
   EXPECT_EQ(app.State().files.at(0).state.Text(), "error");
   EXPECT_LT(inUse() + kFiller / 2, waiting);
 }
@@ -334,6 +344,9 @@ TEST_F(AppTest, OpenDialog) {
   auto failed = app.OpenFiles();
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().Message(), "dialog broke");
+  // With the error, the unchanged state.
+  EXPECT_EQ(failed->files.size(), 1u);
+  EXPECT_TRUE(failed->rejected.empty());
 }
 
 TEST_F(AppTest, SafeBase) {

@@ -227,7 +227,7 @@ std::vector<std::string> App::sources() {
   return out;
 }
 
-Result<View> App::OpenFiles() {
+ViewAnswer App::OpenFiles() {
   Host* host = host_.load(std::memory_order_acquire);
   OpenDialogOptions options;
   options.title = "Open certificate files";
@@ -239,27 +239,27 @@ Result<View> App::OpenFiles() {
   Result<std::vector<std::string>> chosen =
       host ? host->OpenMultipleFiles(options)
            : Result<std::vector<std::string>>(Error("The file dialog is not available"));
-  if (!chosen.ok()) {
-    State();  // the state is still computed; only the error reaches the page
-    return chosen.error();
-  }
-  return AddFiles(*chosen);
+  std::lock_guard<std::mutex> lock(mu);
+  if (!chosen.ok()) return ViewAnswer(view({}), chosen.error());
+  Result<View> added = addFilesLocked(*chosen);
+  if (!added.ok()) return ViewAnswer(view({}), added.error());
+  return std::move(added).value();
 }
 
-Result<View> App::Unlock(const std::string& id, std::string password) {
+ViewAnswer App::Unlock(const std::string& id, std::string password) {
   struct Wipe {
     std::string& s;
     ~Wipe() { SecureWipe(s); }
   } wipe{password};
   std::lock_guard<std::mutex> lock(mu);
   auto it = std::find_if(files_.begin(), files_.end(), [&](const auto& f) { return f->id == id; });
-  if (it == files_.end()) return Error("This file is no longer loaded");
+  if (it == files_.end()) return ViewAnswer(view({}), Error("This file is no longer loaded"));
   loadedFile& f = **it;
   if (f.state == certs::FileState::kPassword && !f.data.empty()) {
-    if (password.empty()) return Error("Enter the password for " + f.name);
+    if (password.empty()) return ViewAnswer(view({}), Error("Enter the password for " + f.name));
     Bytes copy = f.data;
     Status st = f.load(std::move(copy), password);
-    if (!st.ok()) return st.error();
+    if (!st.ok()) return ViewAnswer(view({}), st.error());
   }
   return view({});
 }

@@ -49,9 +49,14 @@ class App {
   // Exported commands. An error answer carries only its message to the page.
   Result<View> AddFiles(const std::vector<std::string>& paths);
   View State();
-  Result<View> OpenFiles();
-  // `password` is wiped before the call returns.
-  Result<View> Unlock(const std::string& id, std::string password);
+  // The view after the command, with the dialog's error (the view is then
+  // the unchanged state) or the intake's.
+  ViewAnswer OpenFiles();
+  // The view after the attempt, with the error when the file is no longer
+  // loaded, the password is empty, wrong (the file keeps waiting and shows
+  // the message) or right for content that cannot be used (the file is then
+  // in error). `password` is wiped before the call returns.
+  ViewAnswer Unlock(const std::string& id, std::string password);
   View RemoveFile(const std::string& id);
   View Clear();
   View SetExpiringSoonDays(int64_t days);

@@ -16,6 +16,12 @@ Result<std::string> Answer(Result<T> r) {
   return ToJson(*r);
 }
 
+// The page is answered the error alone when there is one.
+Result<std::string> Answer(const ViewAnswer& r) {
+  if (!r.ok()) return r.error();
+  return ToJson(*r);
+}
+
 }  // namespace
 
 Result<std::string> Dispatch(App& app, std::string_view method, json::Value args) {

@@ -2,10 +2,13 @@
 // SaveResult of the two save commands, with their compact JSON forms.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "certs/analysis/analysis.h"
+#include "certs/base/error.h"
 
 namespace olvanta::app {
 
@@ -26,6 +29,28 @@ struct View {
   certs::Analysis analysis;
   int64_t expiringSoonDays = 30;
   std::vector<std::string> rejected;
+};
+
+// The answer of a command that changes the workspace and can fail too (a
+// wrong password leaves its message as the file's reason): the view after
+// the command, always, and the error when there is one. Read like a Result:
+// ok() tells whether there is an error; the view is there either way.
+class ViewAnswer {
+ public:
+  ViewAnswer(View view) : view_(std::move(view)) {}  // NOLINT: a view alone is a success
+  ViewAnswer(View view, Error error) : view_(std::move(view)), error_(std::move(error)) {}
+
+  bool ok() const { return !error_.has_value(); }
+  // The error; only when !ok().
+  const Error& error() const { return *error_; }
+  const View& view() const& { return view_; }
+  View&& view() && { return std::move(view_); }
+  const View& operator*() const { return view_; }
+  const View* operator->() const { return &view_; }
+
+ private:
+  View view_;
+  std::optional<Error> error_;
 };
 
 struct SaveResult {

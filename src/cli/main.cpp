@@ -179,21 +179,14 @@ void UnlockWaiting(App& app, const Options& opt, olvanta::app::View& v) {
   std::vector<std::pair<std::string, std::string>> waiting;  // id, name
   for (const auto& f : v.files)
     if (f.state == olvanta::certs::FileState::kPassword) waiting.emplace_back(f.id, f.name);
-  bool stale = false;  // a failed unlock answers no state but may change it
   for (const auto& [id, name] : waiting) {
     Secret asked;
     if (!opt.passwordFile)
       olvanta::cli::PromptSecret(TerminalSafe("Password for " + name + ": "), asked.text);
     auto r = app.Unlock(id, opt.passwordFile ? shared.text : asked.text);
-    if (r.ok()) {
-      v = std::move(r).value();
-      stale = false;
-    } else {
-      Say(name + ": " + r.error().Message());
-      stale = true;
-    }
+    if (!r.ok()) Say(name + ": " + r.error().Message());
+    v = std::move(r).view();  // the state after the attempt, failed or not
   }
-  if (stale) v = app.State();
 }
 
 bool UseColour(const Options& opt) {
