@@ -640,6 +640,21 @@ async function commandLineStart() {
       await s.screenshot(path.join(SHOTS, 'error-file.png'));
     });
 
+    await test('a missing issuer: the connector line stops short of the empty ring', async () => {
+      const gap = await s.exec(`
+        const ring = document.querySelector('#chains li.missing .node');
+        const before = ring.closest('li').previousElementSibling;
+        const line = getComputedStyle(before, '::after');
+        ring.closest('.chain').scrollIntoView({ block: 'center', behavior: 'instant' });
+        return [line.content, ring.getBoundingClientRect().top - (before.getBoundingClientRect().bottom - parseFloat(line.bottom)), getComputedStyle(ring).borderTopStyle];`);
+      assert.equal(gap[0], '""', 'the link before the ring has its line');
+      assert.ok(gap[1] >= 3, `the line ends ${gap[1]} px above the ring`);
+      assert.equal(gap[2], 'dashed');
+      await sleep(300);
+      await s.screenshot(path.join(SHOTS, 'chain-missing-issuer.png'));
+      await s.exec('document.getElementById("main").scrollTo({ top: 0, behavior: "instant" }); return true;');
+    });
+
     await test('"Show certificate" opens the entry and flashes it', async () => {
       const link = await s.exec(`
         const b = [...document.querySelectorAll('#findings button.link')].find((x) => x.closest('.finding').textContent.includes('Expired'));
