@@ -459,6 +459,11 @@ TEST_F(CliTest, TextFormat) {
                                               "matches app\\.example\\.test\n")))
       << t;
   EXPECT_NE(at("  - Revocation is not checked (no OCSP or CRL requests).\n"), std::string::npos);
+  // The Linux build names the store that exists there.
+  EXPECT_NE(at("  - Trust is not evaluated against the system certificate store or any other "
+               "trust store.\n"),
+            std::string::npos);
+  EXPECT_EQ(at("Windows"), std::string::npos);
 
   // Findings grouped by severity, errors first.
   CliRun later = Cli({"report", "--format", "text", "--at", "2031-01-01T00:00:00Z", App("root.pem"),

@@ -241,7 +241,11 @@ inline constexpr std::array<std::string_view, 4> kLimitations = {
     "Revocation is not checked (no OCSP or CRL requests).",
     "Missing certificates are not downloaded (no AIA fetching); chains are built only from the "
     "files you provide.",
+#ifdef _WIN32
     "Trust is not evaluated against the Windows certificate store or any other trust store.",
+#else
+    "Trust is not evaluated against the system certificate store or any other trust store.",
+#endif
     "Hostname matching, certificate policies and name constraints are not validated.",
 };
 
