@@ -203,7 +203,7 @@ class Builder {
     for (const Input& in : inputs_) {
       const Parsed& p = parsedOf(in);
       a_.files.push_back({in.name, p.format, static_cast<int64_t>(p.certificates.size()),
-                          static_cast<int64_t>(p.keys.size()), NoteTexts(p.notes)});
+                          static_cast<int64_t>(p.keys.size()), NoteTexts(p.notes), p.protection});
       for (const Note& note : p.notes) {
         const bool cannotDecrypt = note.text.find("cannot decrypt") != std::string::npos;
         add(cannotDecrypt ? Severity::kWarning : Severity::kInfo, "file-note", in.name, note.text,

@@ -16,6 +16,7 @@
 #include "certs/pkcs/oids.h"
 #include "certs/pkcs/pbe.h"
 #include "certs/read/read.h"
+#include "certs/report/protection.h"
 #include "fake_host.h"
 #include "test_support.h"
 
@@ -250,6 +251,44 @@ TEST_F(AppTest, UnlockAfterPasswordOutsideUcs2) {
   EXPECT_EQ(right->files[0].state.Text(), "ready");
   EXPECT_EQ(right->files[0].error, "");
   EXPECT_EQ(right->files[0].keys, 1);
+}
+
+// The protection of a PKCS#12 file appears, as the last member of its file
+// entry and of its file summary, only once the file was read; a file that
+// waits for its password, and every other file, has none.
+TEST_F(AppTest, ProtectionOnlyForPkcs12FilesThatWereRead) {
+  View v = Add({Copy("chain.pfx", "chain.pfx"), Copy("leaf.pem", "leaf.pem")});
+  ASSERT_EQ(v.files.size(), 2u);
+  const std::string id = v.files[0].id;
+  for (const FileView& f : v.files)
+    EXPECT_FALSE(f.protection.has_value()) << f.name;
+  for (const certs::FileSummary& f : v.analysis.files)
+    EXPECT_FALSE(f.protection.has_value()) << f.name;
+  EXPECT_EQ(ToJson(v).find("\"protection\""), std::string::npos);
+  ASSERT_FALSE(app.Unlock(id, "wrong-pass").ok());
+  EXPECT_EQ(ToJson(app.State()).find("\"protection\""), std::string::npos);
+
+  auto right = app.Unlock(id, "test-pass");
+  ASSERT_TRUE(right.ok()) << right.error().Message();
+  ASSERT_TRUE(right->files[0].protection.has_value());
+  EXPECT_FALSE(right->files[1].protection.has_value());
+  const std::string json = ToJson(*right);
+  // The file entry ends with it: ..."keys":1,"protection":{...}}.
+  json::Writer w(json::Style::kCompact);
+  certs::WriteProtection(w, *right->files[0].protection);
+  const std::string object = w.Take();
+  EXPECT_NE(json.find("\"keys\":1,\"protection\":" + object + "},{\"id\""), std::string::npos)
+      << json;
+  // Once in the file list, once in the analysis's file summaries.
+  std::size_t n = 0;
+  for (std::size_t at = json.find("\"protection\""); at != std::string::npos;
+       at = json.find("\"protection\"", at + 1))
+    ++n;
+  EXPECT_EQ(n, 2u) << json;
+  const std::string summary = certs::ProtectionSummary(*right->files[0].protection);
+  EXPECT_NE(json.find("\"summary\":\"" + summary + "\""), std::string::npos) << json;
+  EXPECT_EQ(summary.find("test-pass"), std::string::npos);
+  EXPECT_EQ(json.find("test-pass"), std::string::npos);
 }
 
 // A PKCS#12 file with a correct MAC under "test-pass" and no key: the leaf

@@ -476,6 +476,31 @@ TEST(ReportHtml, SectionsInOrder) {
   EXPECT_EQ(sections[5].second.at(0)->ByTag("ul").size(), 1u);
 }
 
+// A PKCS#12 file's protection is one more muted line of its row; other rows
+// are as before.
+TEST(ReportHtml, ProtectionLineOfAPkcs12File) {
+  Analysis a;
+  a.tool = "Olvanta";
+  a.files.push_back({"a.pem", Format::kPem, 1, 0, {}});
+  Pkcs12Protection p;
+  p.mac = MacScheme{MacScheme::Kind::kHmac, crypto::Hash::kSha256, crypto::Hash::kSha1, 2048};
+  p.keyBags = {
+      PbeScheme{PbeScheme::Kind::kPbes2, crypto::Cipher::kAes256Cbc, crypto::Hash::kSha256, 2048}};
+  p.certificates = p.keyBags.front();
+  a.files.push_back({"b.pfx", Format::kPkcs12, 1, 1, {}, p});
+  const std::string html = Render(a);
+  EXPECT_NE(
+      html.find(
+          "<tr><th><bdi>a<wbr>.pem</bdi></th><td>PEM \xC2\xB7 1 certificate(s) \xC2\xB7 0 private "
+          "key(s)</td></tr>"),
+      std::string::npos)
+      << html;
+  EXPECT_NE(html.find("1 private key(s)<br><span class=\"muted\">Protection: AES-256 \xC2\xB7 "
+                      "SHA-256 MAC \xC2\xB7 2048 iterations</span></td></tr>"),
+            std::string::npos)
+      << html;
+}
+
 TEST(ReportHtml, EmptyAnalysis) {
   REQUIRE_PYTHON();
   const Document d = Parsed(Render(Empty()));

@@ -183,6 +183,37 @@ TEST(ReportJSON, LayoutOrderAndOptionalMembers) {
   EXPECT_EQ(*got, kSampleReport);
 }
 
+// The protection of a PKCS#12 file is the last member of its file summary;
+// other files have none, so their summaries are unchanged.
+TEST(ReportJSON, ProtectionIsTheLastMemberOfAPkcs12Summary) {
+  Analysis a = sample();
+  Pkcs12Protection p;
+  p.mac = MacScheme{MacScheme::Kind::kHmac, crypto::Hash::kSha1, crypto::Hash::kSha1, 2048};
+  p.keyBags = {PbeScheme{PbeScheme::Kind::kPkcs12Pbe, crypto::Cipher::kDesEde3Cbc,
+                         crypto::Hash::kSha1, 2048}};
+  p.certificates =
+      PbeScheme{PbeScheme::Kind::kPbes2, crypto::Cipher::kAes128Cbc, crypto::Hash::kSha512, 600};
+  a.files.push_back({"c.pfx", Format::kPkcs12, 1, 1, {}, p});
+  auto got = ReportJSON(a);
+  ASSERT_TRUE(got.ok());
+  // Only the one summary has it.
+  EXPECT_EQ(got->find("\"protection\""), got->rfind("\"protection\""));
+  const std::string want =
+      "\"notes\": [],\n      \"protection\": {\n"
+      "        \"summary\": \"3DES key, AES-128 certificates \xC2\xB7 SHA-1 MAC \xC2\xB7 600 to "
+      "2048 "
+      "iterations\",\n"
+      "        \"mac\": {\n          \"scheme\": \"HMAC\",\n          \"digest\": \"SHA-1\",\n"
+      "          \"iterations\": 2048\n        },\n"
+      "        \"keyBags\": [\n          {\n            \"scheme\": \"PKCS#12 PBE\",\n"
+      "            \"cipher\": \"3DES-CBC\",\n            \"iterations\": 2048\n          }\n"
+      "        ],\n"
+      "        \"certificates\": {\n          \"scheme\": \"PBES2\",\n"
+      "          \"cipher\": \"AES-128-CBC\",\n          \"prf\": \"HMAC-SHA-512\",\n"
+      "          \"iterations\": 600\n        }\n      }\n    }\n  ],";
+  EXPECT_NE(got->find(want), std::string::npos) << *got;
+}
+
 TEST(ReportJSON, EmptyAnalysis) {
   Analysis a;
   a.tool = "Olvanta 1.0.1";

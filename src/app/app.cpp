@@ -202,6 +202,7 @@ View App::view(std::vector<std::string> rejected) {
       fv.format = f->parsed->format;
       fv.certificates = static_cast<int64_t>(f->parsed->certificates.size());
       fv.keys = static_cast<int64_t>(f->parsed->keys.size());
+      fv.protection = f->parsed->protection;
       inputs.push_back(certs::Input{f->name, f->parsed});
     } else {
       notInspected.push_back({f->name, f->state, f->err});

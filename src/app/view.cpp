@@ -1,6 +1,7 @@
 #include "app/view.h"
 
 #include "certs/json/json.h"
+#include "certs/report/protection.h"
 #include "certs/report/report_json.h"
 
 namespace olvanta::app {
@@ -26,6 +27,10 @@ std::string ToJson(const View& view) {
     w.Int(f.certificates);
     w.Key("keys");
     w.Int(f.keys);
+    if (f.protection) {
+      w.Key("protection");
+      certs::WriteProtection(w, *f.protection);
+    }
     w.EndObject();
   }
   w.EndArray();

@@ -21,6 +21,8 @@ struct FileView {
   certs::Format format;  // empty unless ready
   int64_t certificates = 0;
   int64_t keys = 0;
+  // What protects a PKCS#12 file that was read; absent for every other file.
+  std::optional<certs::Pkcs12Protection> protection = std::nullopt;
 };
 
 // The complete state of the workspace.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "certs/base/time.h"
+#include "certs/pkcs/pkcs12.h"
 #include "certs/read/format.h"
 
 namespace olvanta::certs {
@@ -146,6 +147,9 @@ struct FileSummary {
   int64_t certificates = 0;        // certificates read from the file, duplicates included
   int64_t keys = 0;                // private keys read from the file, duplicates included
   std::vector<std::string> notes;  // the reader's notes, in order
+  // What protects a PKCS#12 file that was read (Parsed::protection); absent
+  // for every other file and for files not inspected.
+  std::optional<Pkcs12Protection> protection = std::nullopt;
 };
 
 // The description of one distinct certificate (describe.h says how each

@@ -192,7 +192,7 @@ void Builder::summariseFiles() {
   for (const Input& in : inputs_) {
     const Parsed& p = parsedOf(in);
     a_.files.push_back({in.name, p.format, static_cast<int64_t>(p.certificates.size()),
-                        static_cast<int64_t>(p.keys.size()), NoteTexts(p.notes)});
+                        static_cast<int64_t>(p.keys.size()), NoteTexts(p.notes), p.protection});
     for (const Note& note : p.notes)
       add(noteSeverity(note.kind), "file-note", in.name, note.text, "");
     checkOrder(in.name, p, rel_, addFinding);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "certs/base/text.h"
+#include "certs/report/protection.h"
 
 #ifndef OLVANTA_PRODUCT_URL
 #define OLVANTA_PRODUCT_URL "https://kestivar.invalid/olvanta"
@@ -280,6 +281,10 @@ void writeReport(Page& p, const Analysis& a) {
     }
     for (const std::string& note : f.notes)
       p.raw("<br><span class=\"muted\">").name(note).raw("</span>");
+    if (f.protection)
+      p.raw("<br><span class=\"muted\">Protection: ")
+          .text(ProtectionSummary(*f.protection))
+          .raw("</span>");
     p.raw("</td></tr>");
   }
   p.raw("</table></div>\n\n");

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "certs/report/protection.h"
+
 namespace olvanta::certs {
 namespace {
 
@@ -124,6 +126,10 @@ Status WriteAnalysis(json::Writer& w, const Analysis& a) {
     member(w, "certificates", f.certificates);
     member(w, "keys", f.keys);
     strings(w, "notes", f.notes);
+    if (f.protection) {
+      w.Key("protection");
+      WriteProtection(w, *f.protection);
+    }
     w.EndObject();
   }
   w.EndArray();
