@@ -12,7 +12,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind
   # fixture tools and independent references
-  python3 default-jre-headless
+  python3 python3-jsonschema default-jre-headless
   # desktop program
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # packaging checks
