@@ -45,6 +45,10 @@ check "package holds programs, entry, icons and man pages" sh -c "$(declare -f h
   holds 'applications/olvanta.desktop' && holds 'hicolor/256x256/apps/olvanta.png' &&
   holds 'hicolor/scalable/apps/olvanta.svg' && holds 'man1/olvanta-cli.1.gz' &&
   ! holds olvanta-automation"
+check "package holds the completions of olvanta-cli" sh -c "$(declare -f holds); res='$res';
+  holds './usr/share/bash-completion/completions/olvanta-cli\$' &&
+  holds './usr/share/zsh/vendor-completions/_olvanta-cli\$' &&
+  holds './usr/share/fish/vendor_completions.d/olvanta-cli.fish\$'"
 
 if [ "$(id -u)" -eq 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(realpath "$deb")" >/dev/null 2>&1

@@ -13,6 +13,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind
   # fixture tools and independent references
   python3 python3-jsonschema default-jre-headless
+  # shells whose completions are tested
+  zsh fish
   # desktop program
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # packaging checks
