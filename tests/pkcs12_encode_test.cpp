@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <set>
 
 #include "certs/codec/pem.h"
@@ -13,6 +15,8 @@
 #include "certs/crypto/mac.h"
 #include "certs/der/der.h"
 #include "certs/pkcs/pkcs12.h"
+#include "certs/read/read.h"
+#include "certs/report/protection.h"
 #include "output_test_util.h"
 
 namespace olvanta::certs {
@@ -488,6 +492,188 @@ INSTANTIATE_TEST_SUITE_P(Keys, Pkcs12Interop,
                          [](const auto& info) {
                            return info.param.kind + (info.param.compat ? "Compat" : "");
                          });
+
+// --- The protection shown for files of other makers ---------------------------
+
+// How `openssl pkcs12 -info` words one encryption, e.g. "PBES2, PBKDF2,
+// AES-256-CBC, Iteration 2048, PRF hmacWithSHA256" or
+// "pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 2048".
+std::string OpenSslEncryption(const PbeScheme& s) {
+  const std::string iterations = ", Iteration " + std::to_string(s.iterations);
+  if (s.kind == PbeScheme::Kind::kPkcs12Pbe) {
+    switch (s.cipher) {
+      case crypto::Cipher::kDesEde3Cbc:
+        return "pbeWithSHA1And3-KeyTripleDES-CBC" + iterations;
+      case crypto::Cipher::kRc2Cbc40:
+        return "pbeWithSHA1And40BitRC2-CBC" + iterations;
+      case crypto::Cipher::kRc2Cbc128:
+        return "pbeWithSHA1And128BitRC2-CBC" + iterations;
+      default:
+        return "?";
+    }
+  }
+  const char* cipher = s.cipher == crypto::Cipher::kAes128Cbc   ? "AES-128-CBC"
+                       : s.cipher == crypto::Cipher::kAes192Cbc ? "AES-192-CBC"
+                                                                : "AES-256-CBC";
+  const char* prf = s.prf == crypto::Hash::kSha1     ? "hmacWithSHA1"
+                    : s.prf == crypto::Hash::kSha512 ? "hmacWithSHA512"
+                                                     : "hmacWithSHA256";
+  return std::string("PBES2, PBKDF2, ") + cipher + iterations + ", PRF " + prf;
+}
+
+// One maker of a PFX from the rsa chain fixture, run in `dir`; answers the
+// path of the file it wrote under `password`.
+struct Maker {
+  const char* name;
+  std::function<std::string(const std::filesystem::path& dir, const std::string& password)> make;
+  // The line shown for it, where the maker's defaults are fixed (nullptr for
+  // keytool and Python, whose defaults move between releases).
+  const char* summary = nullptr;
+};
+
+std::string OpenSslExport(const std::filesystem::path& dir, const std::string& password,
+                          bool legacy) {
+  const std::string chain = dir / "chain.pem";
+  WriteFileBytes(chain, [] {
+    Bytes b = ReadFileBytes(TestData("convert/rsa/inter.pem"));
+    Append(b, ReadFileBytes(TestData("convert/rsa/root.pem")));
+    return b;
+  }());
+  const std::string out = dir / (legacy ? "openssl-legacy.p12" : "openssl.p12");
+  std::vector<std::string> args = {"openssl",
+                                   "pkcs12",
+                                   "-export",
+                                   "-in",
+                                   TestData("convert/rsa/leaf.pem"),
+                                   "-inkey",
+                                   TestData("convert/rsa/leaf.key"),
+                                   "-certfile",
+                                   chain,
+                                   "-out",
+                                   out,
+                                   "-passout",
+                                   "pass:" + password};
+  if (legacy) args.push_back("-legacy");
+  auto r = RunCommand(args);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return out;
+}
+
+const char* const kPythonMake =
+    "import sys\n"
+    "from cryptography import x509\n"
+    "from cryptography.hazmat.primitives import hashes, serialization\n"
+    "from cryptography.hazmat.primitives.serialization import pkcs12\n"
+    "leaf, key, inter, root, out, pw, mode = sys.argv[1:]\n"
+    "load = lambda p: x509.load_pem_x509_certificate(open(p, 'rb').read())\n"
+    "k = serialization.load_pem_private_key(open(key, 'rb').read(), None)\n"
+    "if mode == 'compat':\n"
+    "    enc = (serialization.PrivateFormat.PKCS12.encryption_builder().kdf_rounds(50000)\n"
+    "           .key_cert_algorithm(pkcs12.PBES.PBESv1SHA1And3KeyTripleDESCBC)\n"
+    "           .hmac_hash(hashes.SHA1()).build(pw.encode()))\n"
+    "else:\n"
+    "    enc = serialization.BestAvailableEncryption(pw.encode())\n"
+    "data = pkcs12.serialize_key_and_certificates(b'leaf', k, load(leaf), [load(inter), "
+    "load(root)], enc)\n"
+    "open(out, 'wb').write(data)\n";
+
+std::string PythonExport(const std::filesystem::path& dir, const std::string& password,
+                         const char* mode) {
+  const std::string out = dir / (std::string("python-") + mode + ".p12");
+  auto r = RunCommand({"python3", "-c", kPythonMake, TestData("convert/rsa/leaf.pem"),
+                       TestData("convert/rsa/leaf.key"), TestData("convert/rsa/inter.pem"),
+                       TestData("convert/rsa/root.pem"), out, password, mode});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return out;
+}
+
+class Pkcs12ProtectionInterop : public ::testing::TestWithParam<Maker> {};
+
+// What our reader keeps as the protection of a file made by another tool is
+// what `openssl pkcs12 -info` prints for the same file: the MAC digest and
+// iterations, the certificate safe's and the key bag's schemes.
+TEST_P(Pkcs12ProtectionInterop, MatchesOpenSslInfo) {
+  const Maker& maker = GetParam();
+  if (!HaveTool("openssl")) GTEST_SKIP() << "openssl missing";
+  if (std::string(maker.name).rfind("Keytool", 0) == 0 && !HaveTool("keytool"))
+    GTEST_SKIP() << "keytool missing";
+  if (std::string(maker.name).rfind("Python", 0) == 0 && !HavePythonCryptography())
+    GTEST_SKIP() << "python3 with cryptography missing";
+  TempDir dir;
+  const std::string password = "protection-pass";
+  const std::string path = maker.make(dir.path(), password);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+
+  auto parsed = Parse(ReadFileBytes(path), password);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().Message();
+  ASSERT_TRUE(parsed->protection.has_value());
+  const Pkcs12Protection& p = *parsed->protection;
+  EXPECT_FALSE(Parse(ReadFileBytes(path), "").ok());
+
+  auto info = RunCommand({"openssl", "pkcs12", "-in", path, "-info", "-noout", "-legacy", "-passin",
+                          "pass:" + password});
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  const std::string& text = info.err;
+  ASSERT_EQ(p.mac.kind, MacScheme::Kind::kHmac);
+  const std::string digest = p.mac.digest == crypto::Hash::kSha1     ? "sha1"
+                             : p.mac.digest == crypto::Hash::kSha512 ? "sha512"
+                                                                     : "sha256";
+  EXPECT_NE(text.find("MAC: " + digest + ", Iteration " + std::to_string(p.mac.iterations) + "\n"),
+            std::string::npos)
+      << text;
+  if (p.certificates.kind == PbeScheme::Kind::kNone) {
+    EXPECT_EQ(text.find("PKCS7 Encrypted data:"), std::string::npos) << text;
+  } else {
+    EXPECT_NE(text.find("PKCS7 Encrypted data: " + OpenSslEncryption(p.certificates) + "\n"),
+              std::string::npos)
+        << text;
+  }
+  ASSERT_EQ(p.keyBags.size(), 1u);
+  EXPECT_NE(text.find("Shrouded Keybag: " + OpenSslEncryption(p.keyBags[0]) + "\n"),
+            std::string::npos)
+      << text;
+  if (maker.summary) {
+    EXPECT_EQ(ProtectionSummary(p), maker.summary);
+  }
+  // The line names no part of the password.
+  EXPECT_EQ(ProtectionSummary(p).find(password), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Makers, Pkcs12ProtectionInterop,
+    ::testing::Values(
+        Maker{"OpenSslDefault", [](const std::filesystem::path& d,
+                                   const std::string& pw) { return OpenSslExport(d, pw, false); }},
+        Maker{"OpenSslLegacy", [](const std::filesystem::path& d,
+                                  const std::string& pw) { return OpenSslExport(d, pw, true); }},
+        Maker{"Keytool",
+              [](const std::filesystem::path& d, const std::string& pw) {
+                // keytool writes the key store again with its own defaults.
+                const std::string source = OpenSslExport(d, pw, false);
+                const std::string out = d / "keytool.p12";
+                auto r =
+                    RunCommand({"keytool", "-importkeystore", "-noprompt", "-srckeystore", source,
+                                "-srcstoretype", "PKCS12", "-srcstorepass", pw, "-destkeystore",
+                                out, "-deststoretype", "PKCS12", "-deststorepass", pw});
+                EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+                return out;
+              }},
+        Maker{"PythonDefault",
+              [](const std::filesystem::path& d, const std::string& pw) {
+                return PythonExport(d, pw, "default");
+              }},
+        Maker{"PythonCompatibilityBuilder",
+              [](const std::filesystem::path& d, const std::string& pw) {
+                return PythonExport(d, pw, "compat");
+              }},
+        Maker{"OlvantaPfxCompat",
+              [](const std::filesystem::path& d, const std::string& pw) {
+                const std::string out = d / "olvanta-compat.pfx";
+                WriteFileBytes(out, Encode(Load("rsa"), pw, true));
+                return out;
+              },
+              "3DES \xC2\xB7 SHA-1 MAC \xC2\xB7 2048 iterations"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace olvanta::certs
