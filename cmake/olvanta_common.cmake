@@ -1,6 +1,8 @@
 # What the main project and the fuzz project (fuzz/) share: the language
 # level, OpenSSL 3 through EVP only, and the way a library module declares
-# itself. Included right after project().
+# itself. Included right after project(); once per build, also when fuzz/
+# is built as part of the main project (the fuzz preset).
+include_guard(GLOBAL)
 get_filename_component(OLVANTA_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 # Every #include names a path below src/ ("certs/der/der.h", "app/app.h").
 set(OLVANTA_SRC_DIR ${OLVANTA_ROOT}/src)

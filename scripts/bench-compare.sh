@@ -25,8 +25,7 @@ data=${OLVANTA_BENCH_DATA:-$build/bench-data}
 reps=${OLVANTA_BENCH_REPS:-5}
 ca=/etc/ssl/certs/ca-certificates.crt
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVANTA_BUILD_BENCH=ON \
-  -DOLVANTA_BUILD_TESTS=OFF -DOLVANTA_BUILD_GUI=OFF >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" --target olvanta-cli analysis_bench app_state_bench >/dev/null
 scripts/bench-data.sh "$data" >/dev/null
 cli="$root/$build/src/cli/olvanta-cli"

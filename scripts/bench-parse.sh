@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Parse speed beside OpenSSL on the same 8 MiB PEM bundle.
 #
-#   scripts/bench-parse.sh [BUILD_DIR]     (default build/release, built with benchmarks on)
+#   scripts/bench-parse.sh [BUILD_DIR]     (default build/bench, the bench preset)
 #
 # Builds the bundle (the system CA bundle repeated while it stays under the 8 MiB reading limit),
 # runs bench/parse_bench on it, then times `openssl crl2pkcs7 -nocrl -certfile BUNDLE -out
 # /dev/null` (best of five runs) and prints both rates in MB/s (10^6 bytes per second).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
+build=${1:-build/bench}
 bench="$build/bench/parse_bench"
 if [ ! -x "$bench" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVANTA_BUILD_BENCH=ON >/dev/null
+  cmake --preset bench -B "$build" >/dev/null
   cmake --build "$build" --target parse_bench >/dev/null
 fi
 

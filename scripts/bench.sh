@@ -22,8 +22,7 @@ data=${OLVANTA_BENCH_DATA:-$build/bench-data}
 
 targets=(parse_bench analysis_bench app_state_bench)
 [ -f bench/convert_bench.cpp ] && targets+=(convert_bench)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVANTA_BUILD_BENCH=ON \
-  -DOLVANTA_BUILD_TESTS=OFF -DOLVANTA_BUILD_GUI=OFF >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" --target "${targets[@]}" >/dev/null
 
 scripts/bench-data.sh "$data" >&2

@@ -52,14 +52,25 @@ done
 mkdir -p "$build_dir"
 build_dir=$(cd "$build_dir" && pwd)
 
+# configure PRESET DIR: the fuzz presets, with the clang found here. A folder
+# configured from fuzz/ directly (before the presets) keeps its corpus and
+# artifacts; only its CMake cache is made anew.
+configure() {
+  local preset=$1 dir=$2
+  if [ -f "$dir/CMakeCache.txt" ] &&
+     ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$dir/CMakeCache.txt"; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
+  cmake --preset "$preset" -B "$dir" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc"
+}
+
 if ((coverage)); then
   cxx=${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++)}
   cc=${FUZZ_CC:-$(command -v clang-14 || command -v clang)}
   profdata=$(command -v llvm-profdata-14 || command -v llvm-profdata)
   llvmcov=$(command -v llvm-cov-14 || command -v llvm-cov)
   cov_dir="$build_dir-coverage"
-  cmake -S fuzz -B "$cov_dir" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
-    -DOLVANTA_FUZZ_COVERAGE=ON >/dev/null
+  configure fuzz-coverage "$cov_dir" >/dev/null
   cmake --build "$cov_dir" --target fuzzers -j"$(nproc)" >/dev/null
   python3 fuzz/make_corpus.py "$build_dir/seeds" >/dev/null
   rm -rf "$cov_dir/profiles" && mkdir -p "$cov_dir/profiles"
@@ -84,8 +95,8 @@ if ((do_build)); then
   cxx=${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++)}
   cc=${FUZZ_CC:-$(command -v clang-14 || command -v clang)}
   mkdir -p "$build_dir"
-  cmake -S fuzz -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
-    >"$build_dir/configure.log" 2>&1 || { cat "$build_dir/configure.log"; exit 1; }
+  configure fuzz "$build_dir" >"$build_dir/configure.log" 2>&1 ||
+    { cat "$build_dir/configure.log"; exit 1; }
   cmake --build "$build_dir" --target fuzzers -j"$(nproc)"
 fi
 

@@ -3,9 +3,9 @@
 # (or before the window is built), prints the report of the same files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOLVANTA_BUILD_TESTS=OFF \
-  -DOLVANTA_BUILD_BENCH=OFF >/dev/null
-cmake --build build/release -j"$(nproc)"
+cmake --preset release >/dev/null
+# The two programs only; scripts/test.sh builds the preset's tests and benchmarks.
+cmake --build --preset release -j"$(nproc)" --target olvanta olvanta-cli
 shopt -s nullglob
 files=(examples/*.{cer,crt,pem,der,pfx,p12,p7b,p7c,key})
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/release/src/shell/olvanta ]; then

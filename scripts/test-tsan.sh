@@ -18,8 +18,7 @@ while (($#)); do
   shift
 done
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOLVANTA_TSAN=ON \
-  -DOLVANTA_BUILD_GUI=OFF -DOLVANTA_BUILD_BENCH=OFF >/dev/null
+cmake --preset tsan -B "$build_dir" >/dev/null
 cmake --build "$build_dir" --target app_stress_test -j"$(nproc)"
 
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:report_thread_leaks=1}

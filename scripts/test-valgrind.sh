@@ -34,8 +34,7 @@ tests=(
 )
 
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOLVANTA_BUILD_GUI=OFF \
-    -DOLVANTA_BUILD_BENCH=OFF >/dev/null
+  cmake --preset release -B "$build_dir" >/dev/null
 fi
 targets=()
 for t in "${tests[@]}"; do targets+=("${t%%:*}"); done

@@ -26,11 +26,15 @@ run_step() {
   fi
 }
 
-build() {  # build DIR [cmake options...]
-  local dir=$1
-  shift
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
-    cmake --build "$dir" -j"$jobs"
+build() {  # build PRESET: configure and build build/PRESET (CMakePresets.json)
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j"$jobs"
+}
+
+# What a packager or a user tries first: no preset, a Release build, the
+# default generator. Warnings are not errors there, and it must build.
+plain_release() {
+  cmake -S "$root" -B build/plain-release -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+    cmake --build build/plain-release -j"$jobs"
 }
 
 ctest_in() {  # ctest_in DIR [ctest options...]
@@ -39,11 +43,11 @@ ctest_in() {  # ctest_in DIR [ctest options...]
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@"
 }
 
-run_step "build" build build/release -DOLVANTA_BUILD_BENCH=ON
-run_step "unit tests" ctest_in build/release
+run_step "build" build release
+run_step "unit tests (with the layering check)" ctest_in build/release
+run_step "plain Release build (no preset, no -Werror)" plain_release
 
-run_step "build (ASan+UBSan)" build build/asan -DOLVANTA_SANITIZE=ON -DOLVANTA_BUILD_BENCH=OFF \
-  -DOLVANTA_BUILD_GUI=OFF
+run_step "build (ASan+UBSan)" build asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_step "unit tests (ASan+UBSan)" ctest_in build/asan
 

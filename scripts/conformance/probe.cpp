@@ -68,8 +68,8 @@ void WriteParse(Writer& w, const Result<Parsed>& r, const std::string& derDir) {
   w.Key("state");
   w.String("ready");
   w.Key("format");
-  w.String(r->format);
-  WriteStrings(w, "notes", r->notes);
+  w.String(r->format.Text());
+  WriteStrings(w, "notes", NoteTexts(r->notes));
   w.Key("keys");
   w.BeginArray();
   for (const auto& k : r->keys)
@@ -143,7 +143,7 @@ int Files(const std::string& list, const std::string& derDir) {
     auto v = a.AddFiles(group);
     if (v.ok()) {
       for (std::size_t i = 0; i < v->files.size() && i < group.size(); ++i)
-        appState[group[i]] = {v->files[i].state, v->files[i].error};
+        appState[group[i]] = {std::string(v->files[i].state.Text()), v->files[i].error};
       for (const auto& r : v->rejected)
         appState["rejected: " + r] = {"rejected", r};
     }
