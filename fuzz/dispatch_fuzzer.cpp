@@ -3,7 +3,7 @@
 // separator, runs against a fresh App in the fixtures folder. In the
 // arguments "@f0".."@f9" stand for the identifier of the n-th loaded file and
 // "@c0".."@c9" for that of the n-th certificate, so that Unlock, RemoveFile
-// and Convert reach real files. The fake shell answers open dialogs with a
+// and Convert reach real files. The fake host answers open dialogs with a
 // few fixtures and save dialogs by cancelling or with a fresh path in a
 // private temporary folder (removed again after each call).
 #include <unistd.h>
@@ -15,28 +15,12 @@
 
 #include "app/bridge.h"
 #include "certs/json/json.h"
+#include "fake_host.h"
 #include "fuzz_support.h"
 
 using namespace olvanta;
 
 namespace {
-
-class FakeShell : public app::Host {
- public:
-  explicit FakeShell(std::string dir) : dir_(std::move(dir)) {}
-  Result<std::vector<std::string>> OpenMultipleFiles(const app::OpenDialogOptions&) override {
-    return std::vector<std::string>{"chain/leaf.pem", "chain/leaf.key", "pkcs12/default.p12"};
-  }
-  Result<std::string> SaveFile(const app::SaveDialogOptions& o) override {
-    if (++calls_ % 2) return std::string();  // cancelled
-    return dir_ + "/" + std::to_string(calls_) + "-" + App::safeBase(o.defaultFilename);
-  }
-
- private:
-  using App = app::App;
-  std::string dir_;
-  int calls_ = 0;
-};
 
 std::string& TempDir() {
   static std::string dir = [] {
@@ -85,8 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::atomic<std::uint8_t> counter{0};
   app::App a([] { return Instant::FromUnix(1780272000); },
              [&counter](std::size_t n) -> Result<Bytes> { return Bytes(n, ++counter); });
-  FakeShell shell(TempDir());
-  a.startup(&shell, {});
+  // Open dialogs choose a few fixtures; every other save dialog is cancelled,
+  // the others answer a fresh name in the private folder.
+  testing::FakeHost host;
+  host.openAnswer = {"chain/leaf.pem", "chain/leaf.key", "pkcs12/default.p12"};
+  host.onSave = [saves = 0](const app::SaveDialogOptions& o, int) mutable -> Result<std::string> {
+    if (++saves % 2) return std::string();
+    return TempDir() + "/" + std::to_string(saves) + "-" + app::App::safeBase(o.defaultFilename);
+  };
+  a.startup(&host, {});
 
   std::size_t calls = 0;
   fuzz::ForEachPart(fuzz::View(data, size), 8, [&](ByteView part) {
