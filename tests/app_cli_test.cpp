@@ -16,7 +16,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+// GCC 12 warns falsely inside <regex> when the sanitizers are on
+// (maybe-uninitialized in std::function's move).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <sstream>
 #include <string>
 #include <vector>
