@@ -905,5 +905,32 @@ TEST(Pkcs12Oids, BytesAreTheNamedIdentifiers) {
   }
 }
 
+// The reader shows the PKCS#12 code's own messages without its prefix; the
+// kind of the error decides, never its wording, and other errors (the
+// certificate and key parsers', passed up as they are) keep their message.
+TEST(Pkcs12Reason, KindDecides) {
+  const ErrorKind other{"other"};
+  struct Case {
+    const char* name;
+    Error err;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"own message", Pkcs12Error("trailing data found"), "trailing data found"},
+      {"around a lower failure",
+       Pkcs12Error(Error("decryption error, incorrect padding", &other), "decrypting: "),
+       "decrypting: decryption error, incorrect padding"},
+      {"plain text that looks like one", Error("pkcs12: written by someone else"),
+       "pkcs12: written by someone else"},
+      {"certificate parser", Error("x509: malformed certificate"), "x509: malformed certificate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Pkcs12Reason(c.err), c.want);
+  }
+  EXPECT_EQ(Pkcs12Error("x").Message(), "pkcs12: x");
+  EXPECT_TRUE(Pkcs12Error(Error("y", &other)).Is(ErrPkcs12));
+}
+
 }  // namespace
 }  // namespace olvanta::certs

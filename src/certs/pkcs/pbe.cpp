@@ -9,6 +9,7 @@
 namespace olvanta::certs {
 
 const ErrorKind ErrPasswordNotEncodable{"ErrPasswordNotEncodable"};
+const ErrorKind ErrPkcs12{"ErrPkcs12"};
 
 Status DerivationBudget::Spend(std::uint64_t iterations, std::size_t outLen, std::size_t hashLen) {
   const std::uint64_t blocks = hashLen == 0 ? 1 : (outLen + hashLen - 1) / hashLen;
@@ -16,14 +17,24 @@ Status DerivationBudget::Spend(std::uint64_t iterations, std::size_t outLen, std
   // key length of at most 64 bytes), so the product cannot overflow.
   const std::uint64_t cost = iterations * (blocks == 0 ? 1 : blocks);
   if (cost > left_)
-    return Error("pkcs12: the key derivation of this file needs more than " +
-                 std::to_string(kMaxDerivationWork) + " iteration blocks in total");
+    return Pkcs12Error("the key derivation of this file needs more than " +
+                       std::to_string(kMaxDerivationWork) + " iteration blocks in total");
   left_ -= cost;
   return Ok();
 }
 
 Error Pkcs12Error(std::string message) {
-  return Error("pkcs12: " + std::move(message));
+  return Error(std::string(kPkcs12Prefix) + std::move(message), &ErrPkcs12);
+}
+
+Error Pkcs12Error(const Error& cause, std::string_view context) {
+  return Error(std::string(kPkcs12Prefix) + std::string(context) + cause.Message(), &ErrPkcs12);
+}
+
+std::string_view Pkcs12Reason(const Error& err) {
+  std::string_view message = err.Message();
+  if (err.Is(ErrPkcs12)) message.remove_prefix(kPkcs12Prefix.size());
+  return message;
 }
 
 namespace {
@@ -146,12 +157,12 @@ Result<SecretBytes> DecryptPkcs12Pbe(const AlgorithmIdentifier& alg, crypto::Cip
   OLV_RETURN_IF_ERROR(budget.Spend(iterations, crypto::CipherBlockSize(cipher), kSha1Size));
   auto key = crypto::Pkcs12Kdf(crypto::Hash::kSha1, bmpPassword, salt, iterations,
                                crypto::kPkcs12KeyId, crypto::CipherKeySize(cipher));
-  if (!key.ok()) return key.error().Wrap("pkcs12: ");
+  if (!key.ok()) return Pkcs12Error(key.error());
   auto iv = crypto::Pkcs12Kdf(crypto::Hash::kSha1, bmpPassword, salt, iterations,
                               crypto::kPkcs12IvId, crypto::CipherBlockSize(cipher));
-  if (!iv.ok()) return iv.error().Wrap("pkcs12: ");
+  if (!iv.ok()) return Pkcs12Error(iv.error());
   auto plain = crypto::Decrypt(cipher, key->view(), iv->view(), ciphertext);
-  if (!plain.ok()) return plain.error().Wrap("pkcs12: ");
+  if (!plain.ok()) return Pkcs12Error(plain.error());
   return std::move(plain).value();
 }
 
@@ -189,9 +200,9 @@ Result<SecretBytes> DecryptPbes2(const AlgorithmIdentifier& alg, ByteView utf8Pa
       budget.Spend(iterations, crypto::CipherKeySize(*cipher), crypto::HashSize(*prf)));
   auto key = crypto::Pbkdf2(*prf, utf8Password, kp.salt.contents, iterations,
                             crypto::CipherKeySize(*cipher));
-  if (!key.ok()) return key.error().Wrap("pkcs12: ");
+  if (!key.ok()) return Pkcs12Error(key.error());
   auto plain = crypto::Decrypt(*cipher, key->view(), iv, ciphertext);
-  if (!plain.ok()) return plain.error().Wrap("pkcs12: ");
+  if (!plain.ok()) return Pkcs12Error(plain.error());
   return std::move(plain).value();
 }
 
@@ -336,9 +347,9 @@ Result<bool> VerifyPbmac1(const MacData& mac, ByteView utf8Password, ByteView au
   const auto keyLength = static_cast<std::size_t>(*kp.keyLength);
   OLV_RETURN_IF_ERROR(budget.Spend(iterations, keyLength, crypto::HashSize(*prf)));
   auto key = crypto::Pbkdf2(*prf, utf8Password, kp.salt.contents, iterations, keyLength);
-  if (!key.ok()) return key.error().Wrap("pkcs12: ");
+  if (!key.ok()) return Pkcs12Error(key.error());
   auto computed = crypto::Hmac(*macHash, key->view(), authSafe);
-  if (!computed.ok()) return computed.error().Wrap("pkcs12: ");
+  if (!computed.ok()) return Pkcs12Error(computed.error());
   return crypto::ConstantTimeEqual(*computed, mac.digest);
 }
 
@@ -363,7 +374,7 @@ Result<bool> VerifyPkcs12Mac(const MacData& mac, ByteView bmpPassword, ByteView 
     *described = MacScheme{MacScheme::Kind::kHmac, hash, crypto::Hash::kSha1, iterations};
   OLV_RETURN_IF_ERROR(budget.Spend(iterations, crypto::HashSize(hash), crypto::HashSize(hash)));
   auto computed = Pkcs12Hmac(hash, bmpPassword, mac.salt, iterations, authSafe);
-  if (!computed.ok()) return computed.error().Wrap("pkcs12: ");
+  if (!computed.ok()) return Pkcs12Error(computed.error());
   return crypto::ConstantTimeEqual(*computed, mac.digest);
 }
 

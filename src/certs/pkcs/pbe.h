@@ -199,8 +199,24 @@ Result<bool> VerifyPkcs12Mac(const MacData& mac, ByteView bmpPassword, ByteView 
 Result<Bytes> Pkcs12Hmac(crypto::Hash hash, ByteView bmpPassword, ByteView salt,
                          std::uint64_t iterations, ByteView data);
 
-// A plain error of the PKCS#12 code: "pkcs12: " + `message`.
+// Every message that the PKCS#12 code forms begins with this prefix.
+inline constexpr std::string_view kPkcs12Prefix = "pkcs12: ";
+
+// The kind of those messages, save the two that have kinds of their own
+// (ErrDecryptionPasswordIncorrect, ErrPasswordNotEncodable). Messages of the
+// certificate and key parsers, passed up as they are, are of other kinds.
+extern const ErrorKind ErrPkcs12;
+
+// An error of the PKCS#12 code: kPkcs12Prefix + `message`, of kind ErrPkcs12.
 Error Pkcs12Error(std::string message);
+// The same around a failure of the code below (DER reader, cryptography):
+// kPkcs12Prefix + `context` + its message, of kind ErrPkcs12.
+Error Pkcs12Error(const Error& cause, std::string_view context = "");
+
+// What `err` says without the PKCS#12 code's prefix: for an error of kind
+// ErrPkcs12 its message after kPkcs12Prefix, for any other its whole message.
+// The view points into `err`.
+std::string_view Pkcs12Reason(const Error& err);
 
 // The dotted text of an OID for messages.
 std::string OidText(ByteView oid);

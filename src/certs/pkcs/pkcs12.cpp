@@ -130,7 +130,7 @@ Status DecodeEnvelope(ByteView pfx, std::string_view passwordText, Decoded& out)
     }
     return seq.ExpectEnd();
   }();
-  if (!structure.ok()) return structure.error().Wrap("pkcs12: error reading P12 data: ");
+  if (!structure.ok()) return Pkcs12Error(structure.error(), "error reading P12 data: ");
   if (!top.AtEnd()) return Pkcs12Error("trailing data found");
   if (version != 3)
     return Pkcs12Error("PFX version " + std::to_string(version) + " is not supported");
@@ -138,7 +138,7 @@ Status DecodeEnvelope(ByteView pfx, std::string_view passwordText, Decoded& out)
     return Pkcs12Error("only password-protected PFX files are supported");
   if (!authSafeInfo.content) return Pkcs12Error("error reading P12 data: missing content");
   auto octets = der::ParseOne(authSafeInfo.content->contents, der::kOctetString);
-  if (!octets.ok()) return octets.error().Wrap("pkcs12: error reading P12 data: ");
+  if (!octets.ok()) return Pkcs12Error(octets.error(), "error reading P12 data: ");
   const ByteView authSafe = octets->contents;
 
   // Integrity (RFC 7292 section 4, RFC 9579).

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "certs/keys/keys.h"
+#include "certs/pkcs/pbe.h"
 #include "certs/pkcs/pkcs12.h"
 #include "certs/pkcs/pkcs7.h"
 #include "certs/read/readers.h"
@@ -69,10 +70,7 @@ Result<Parsed> parsePKCS12(ByteView data, std::string_view password) {
   if (!trust.ok() && trust.error().Is(ErrDecryptionPasswordIncorrect))
     return passwordError(password);
 
-  std::string_view message = chain.error().Message();
-  constexpr std::string_view kPrefix = "pkcs12: ";
-  if (message.substr(0, kPrefix.size()) == kPrefix) message.remove_prefix(kPrefix.size());
-  return Error("The PKCS#12 file cannot be read: " + std::string(message) +
+  return Error("The PKCS#12 file cannot be read: " + std::string(Pkcs12Reason(chain.error())) +
                ". Files with several private keys or unsupported encryption are not supported in "
                "v1.0");
 }
