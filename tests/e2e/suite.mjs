@@ -8,7 +8,7 @@
 //   DRAG_SOURCE the drag_source helper   SHIPPED olvanta (no automation)
 //   SPARE_PORT  a free port for a second driver
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
@@ -531,6 +531,19 @@ async function emptyStart() {
         assert.equal(d.notice, `Saved ${name}. The original files were not changed.`, `${target}: ${d.error}`);
         check(path.join(OUT, name));
       }
+
+      // The PFX for older systems: 3DES and a SHA-1 MAC, as openssl reads it.
+      const compat = path.join(OUT, 'compat');
+      mkdirSync(compat);
+      await openConvertFor(s, 'www.example.test');
+      await s.click('#targets input[value="pfx-compat"]');
+      const d = await trySaveThenDialog(s, 'Compat pass 1', () => answerSaveDialog('Save converted copy', compat));
+      assert.equal(d.notice, 'Saved www.example.test.pfx. The original files were not changed.', d.error);
+      const info = spawnSync('openssl', ['pkcs12', '-info', '-noout', '-in', path.join(compat, 'www.example.test.pfx'), '-passin', 'pass:Compat pass 1']);
+      assert.equal(info.status, 0, info.stderr.toString());
+      const said = info.stderr.toString() + info.stdout.toString();
+      assert.match(said, /MAC: sha1, Iteration 2048/);
+      assert.match(said, /pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 2048/);
     });
 
     await test('report: saved under its default name, and the notice', async () => {
@@ -946,7 +959,7 @@ async function workspaceTimings(folder) {
       const all = await open(bundles.slice(4), '32 bundles', 280_000);
       measures.push([`32 bundles loaded and drawn (${(all.size / 1e6).toFixed(0)} MB answer; parse ${Math.round(all.parse)} ms)`, all.total, 60_000]);
       measures.push(['scrolling 32 bundles: longest frame', await scrollFrames(s), 50]);
-      measures.push(['web process peak memory over the 32 bundles, MiB', webProcessPeak(Number(env.DRIVER_PID)) / 2 ** 20, 1536]);
+      measures.push(['web process peak memory over the 32 bundles', webProcessPeak(Number(env.DRIVER_PID)) / 2 ** 20, 1536, 'MiB']);
     });
   });
 }
@@ -1072,9 +1085,9 @@ try {
 
 console.log('');
 console.log(`load average during the run: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')} on ${os.cpus().length} cores`);
-for (const [what, ms, target] of measures) {
-  const goal = target === null ? '' : ` (target < ${target} ms)${ms < target ? '' : '  OVER TARGET'}`;
-  console.log(`time  ${what}: ${Math.round(ms)} ms${goal}`);
+for (const [what, value, target, unit = 'ms'] of measures) {
+  const goal = target === null ? '' : ` (target < ${target} ${unit})${value < target ? '' : '  OVER TARGET'}`;
+  console.log(`time  ${what}: ${Math.round(value)} ${unit}${goal}`);
 }
 const passed = results.filter((r) => r.ok).length;
 const failed = results.length - passed;
