@@ -110,5 +110,40 @@ TEST(SameNamedCandidates, AuthorityKeyIdentifierFindsTheIssuerFirst) {
   EXPECT_EQ(leaf->links[1].name, "Olvanta Same Name");
 }
 
+// A chain of depth 300 under 300 leaves: each leaf's chain stops at the
+// limit and says so, and the report grows with the input, not with leaves ×
+// depth (3,000 × 3,000 wrote 1.9 GB of JSON).
+TEST(DeepChains, CutAtTheLimitAndSaidSo) {
+  const std::vector<Input> inputs = {Load("deep.pem")};
+  const Analysis a = Analyze(inputs, Now(), 30);
+  ASSERT_EQ(a.certificates.size(), 600u);
+  ASSERT_EQ(a.chains.size(), 300u);  // one per leaf
+  for (const Chain& ch : a.chains) {
+    EXPECT_EQ(ch.links.size(), kMaxChainLength);
+    EXPECT_EQ(ch.status, ChainStatus::kRootNotProvided);
+    EXPECT_EQ(ch.summary,
+              "The chain is longer than 32 certificates, the most that are followed; it is cut "
+              "after \"Deep 269\", whose issuer \"Deep 268\" was provided but is not listed.");
+  }
+  EXPECT_EQ(CountCode(a, "chain-too-long"), 300u);
+  const std::size_t input = ReadFileBytes(TestData("bounds/deep.pem")).size();
+  EXPECT_LT(Json(a).size(), 40 * input);
+}
+
+// At the limit a chain is whole; one link more and it is cut.
+TEST(DeepChains, LimitIsExact) {
+  const Analysis whole = Analyze({Load("deep-32.pem")}, Now(), 30);
+  ASSERT_EQ(whole.chains.size(), 1u);
+  EXPECT_EQ(whole.chains[0].links.size(), 32u);
+  EXPECT_EQ(whole.chains[0].status, ChainStatus::kComplete);
+  EXPECT_EQ(CountCode(whole, "chain-too-long"), 0u);
+
+  const Analysis cut = Analyze({Load("deep-33.pem")}, Now(), 30);
+  ASSERT_EQ(cut.chains.size(), 1u);
+  EXPECT_EQ(cut.chains[0].links.size(), 32u);
+  EXPECT_EQ(cut.chains[0].status, ChainStatus::kRootNotProvided);
+  EXPECT_EQ(CountCode(cut, "chain-too-long"), 1u);
+}
+
 }  // namespace
 }  // namespace olvanta::certs

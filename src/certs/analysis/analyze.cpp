@@ -254,7 +254,8 @@ void Builder::chains() {
 }
 
 void Builder::chain(const CertPtr& end) {
-  const std::vector<CertPtr> certs = ChainFrom(rel_, end);
+  bool cut = false;
+  const std::vector<CertPtr> certs = ChainFrom(rel_, end, &cut);
   const std::size_t n = certs.size();
   const CertificateInfo& e = info(end);
   Chain ch;
@@ -267,7 +268,14 @@ void Builder::chain(const CertPtr& end) {
   if (KeyPtr k = KeyFor(set_, *end)) ch.keyId = KeyID(k->Public());
 
   const CertificateInfo& last = info(certs.back());
-  if (!last.selfSigned && rel_.SearchCut(*certs.back())) {
+  if (cut) {
+    ch.status = ChainStatus::kRootNotProvided;
+    ch.summary = "The chain is longer than " + std::to_string(kMaxChainLength) +
+                 " certificates, the most that are followed; it is cut after " +
+                 Quote(last.subjectName) + ", whose issuer " + Quote(last.issuerName) +
+                 " was provided but is not listed.";
+    add(Severity::kWarning, "chain-too-long", "Chain too long: " + ch.name, ch.summary, ch.leafId);
+  } else if (!last.selfSigned && rel_.SearchCut(*certs.back())) {
     // Too many candidates of the issuer's name to try them all: the chain
     // ends where its issuer is unknown, which is not the same as missing.
     const std::string why = " was not determined: " + notChecked(*certs.back());

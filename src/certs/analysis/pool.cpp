@@ -303,13 +303,18 @@ CertPtr Issuer(const Set& set, const Certificate& cert) {
   return Issuer(rel, cert);
 }
 
-std::vector<CertPtr> ChainFrom(Relations& rel, const CertPtr& cert) {
+std::vector<CertPtr> ChainFrom(Relations& rel, const CertPtr& cert, bool* cut) {
   std::vector<CertPtr> chain{cert};
   std::unordered_set<std::size_t> seen;
+  if (cut) *cut = false;
   if (std::size_t pos = rel.Position(*cert); pos != Relations::npos) seen.insert(pos);
   while (!rel.SelfSigned(*chain.back())) {
     CertPtr next = Issuer(rel, *chain.back());
     if (!next || !seen.insert(rel.Position(*next)).second) break;
+    if (chain.size() == kMaxChainLength) {
+      if (cut) *cut = true;
+      break;
+    }
     chain.push_back(std::move(next));
   }
   return chain;

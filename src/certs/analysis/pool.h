@@ -200,11 +200,18 @@ class Relations {
 CertPtr Issuer(const Set& set, const Certificate& cert);
 CertPtr Issuer(Relations& rel, const Certificate& cert);
 
+// The longest chain built: real chains have fewer than 10 links, and a pool
+// crafted with a chain thousands deep under thousands of leaves would
+// otherwise make every leaf's chain as deep.
+inline constexpr std::size_t kMaxChainLength = 32;
+
 // The chain from `cert` upward: `cert`, then issuer after issuer until a
-// self-signed certificate, a certificate without a pooled issuer, or an
-// issuer already in the chain. At least one entry; never a repeat.
+// self-signed certificate, a certificate without a pooled issuer, an issuer
+// already in the chain, or kMaxChainLength certificates (then `cut`, when
+// given, is set: the last has an issuer that is not listed). At least one
+// entry; never a repeat.
 std::vector<CertPtr> ChainFrom(const Set& set, const CertPtr& cert);
-std::vector<CertPtr> ChainFrom(Relations& rel, const CertPtr& cert);
+std::vector<CertPtr> ChainFrom(Relations& rel, const CertPtr& cert, bool* cut = nullptr);
 
 // The pooled certificates that are nobody's chosen Issuer (self-signed
 // certificates mark nothing through themselves), in pool order.

@@ -13,6 +13,8 @@ python3 gen_bounds.py again only to change the set):
                         leaf it issued whose authority key identifier names it
   deep.pem              a chain of depth 300 from a self-signed root down,
                         Ed25519, and 300 leaves under its lowest certificate
+  deep-32.pem           a leaf under a chain of depth 31: 32 links up to the root
+  deep-33.pem           a leaf under a chain of depth 32: 33 links
 
     python3 gen_bounds.py                    # the committed files
     python3 gen_bounds.py deep DEPTH LEAVES OUT.pem
@@ -77,6 +79,8 @@ def main(argv):
     same_name(os.path.join(HERE, "same-name.pem"))
     same_name_issuer(os.path.join(HERE, "same-name-issuer.pem"))
     deep(os.path.join(HERE, "deep.pem"), 300, 300)
+    deep(os.path.join(HERE, "deep-32.pem"), 31, 1)
+    deep(os.path.join(HERE, "deep-33.pem"), 32, 1)
 
 
 if __name__ == "__main__":
