@@ -1,6 +1,10 @@
 """Hand-assembled PKCS#12 files (RFC 7292) for the cases that no tool writes:
 two key bags, a zero-length MAC password, three authenticated-safe items,
 PBMAC1 (RFC 9579), unusual PRFs, bag orders.
+
+The one implementation of the password forms (appendix B.1), the key
+derivation (appendix B.2), the padding and the identifiers for every
+generator; read/p12build.py builds its odd files on top of it.
 """
 
 import hashlib
@@ -44,7 +48,6 @@ AES = {16: "2.16.840.1.101.3.4.1.2", 24: "2.16.840.1.101.3.4.1.22", 32: "2.16.84
 
 def bmp_password(pw: str) -> bytes:
     """RFC 7292 B.1: BMPString code units followed by two zero bytes."""
-    assert all(ord(c) < 0x10000 for c in pw)
     return pw.encode("utf-16-be") + b"\x00\x00"
 
 
@@ -75,7 +78,7 @@ def kdf(hash_name: str, password: bytes, salt: bytes, ident: int, iterations: in
     return out[:n]
 
 
-def _pad(data: bytes, block: int) -> bytes:
+def pad(data: bytes, block: int) -> bytes:
     p = padding.PKCS7(block * 8).padder()
     return p.update(data) + p.finalize()
 
@@ -86,7 +89,7 @@ def encrypt_3des(password: bytes, data: bytes, iterations=2048):
     key = kdf("sha1", password, salt, 1, iterations, 24)
     iv = kdf("sha1", password, salt, 2, iterations, 8)
     enc = Cipher(TripleDES(key), modes.CBC(iv)).encryptor()
-    ct = enc.update(_pad(data, 8)) + enc.finalize()
+    ct = enc.update(pad(data, 8)) + enc.finalize()
     alg = der.seq(der.oid(OID_PBE_SHA1_3DES), der.seq(der.octet_string(salt), der.integer(iterations)))
     return alg, ct
 
@@ -96,7 +99,7 @@ def encrypt_pbes2(password: str, data: bytes, key_len=32, prf="sha256", iteratio
     salt, iv = os.urandom(16), os.urandom(16)
     key = PBKDF2HMAC(getattr(hashes, prf.upper())(), key_len, salt, iterations).derive(password.encode())
     enc = Cipher(algorithms.AES(key), modes.CBC(iv)).encryptor()
-    ct = enc.update(_pad(data, 16)) + enc.finalize()
+    ct = enc.update(pad(data, 16)) + enc.finalize()
     kdf_params = der.seq(der.octet_string(salt), der.integer(iterations),
                          der.seq(der.oid(PRF[prf]), der.null()))
     alg = der.seq(der.oid(OID_PBES2), der.seq(

@@ -23,11 +23,16 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 
 from cryptography.hazmat.primitives import hashes, serialization
 from cryptography.hazmat.primitives.asymmetric import dsa, ec, ed25519, padding, rsa
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+
+import der  # noqa: E402
+
 UTC = datetime.timezone.utc
 
 
@@ -40,64 +45,19 @@ FROM = T(2025, 1, 1)
 TO = T(2035, 1, 1)
 
 # --- DER ------------------------------------------------------------------
+# The encoder shared by the fixture generators (tests/testdata/der.py).
 
-
-def length(n):
-    if n < 0x80:
-        return bytes([n])
-    b = n.to_bytes((n.bit_length() + 7) // 8, "big")
-    return bytes([0x80 | len(b)]) + b
-
-
-def tlv(tag, content):
-    return bytes([tag]) + length(len(content)) + content
-
-
-def seq(*items):
-    return tlv(0x30, b"".join(items))
-
-
-def set_of(*items):
-    return tlv(0x31, b"".join(sorted(items)))
-
-
-def integer(n):
-    if n >= 0:
-        body = n.to_bytes(n.bit_length() // 8 + 1, "big")
-    else:
-        body = n.to_bytes((n + 1).bit_length() // 8 + 1, "big", signed=True)
-    return tlv(0x02, body)
-
-
-def oid(dotted):
-    arcs = [int(a) for a in dotted.split(".")]
-    body = bytearray()
-    for arc in [arcs[0] * 40 + arcs[1]] + arcs[2:]:
-        chunk = [arc & 0x7F]
-        arc >>= 7
-        while arc:
-            chunk.append(0x80 | (arc & 0x7F))
-            arc >>= 7
-        body.extend(reversed(chunk))
-    return tlv(0x06, bytes(body))
-
-
-NULL = b"\x05\x00"
-TRUE = b"\x01\x01\xff"
-
-
-def octets(b):
-    return tlv(0x04, b)
-
-
-def bits(b, unused=0):
-    return tlv(0x03, bytes([unused]) + b)
-
-
-def time(dt):
-    if 1950 <= dt.year <= 2049:
-        return tlv(0x17, dt.strftime("%y%m%d%H%M%SZ").encode())
-    return tlv(0x18, dt.strftime("%Y%m%d%H%M%SZ").encode())
+NULL = der.null()
+TRUE = der.boolean(True)
+length = der.length
+tlv = der.tlv
+seq = der.seq
+set_of = der.set_of
+integer = der.integer
+oid = der.oid
+octets = der.octet_string
+bits = der.bit_string
+time = der.x509_time
 
 
 # --- names ----------------------------------------------------------------

@@ -3,92 +3,61 @@
 Written from the RFCs so that odd files can be built on purpose: any number
 of authenticated-safe items, any bag, any algorithm identifier, MACs keyed
 with either form of the empty password, PBMAC1 (RFC 9579) with any key
-length. The key derivation of RFC 7292 appendix B.2 is implemented here
-directly; the generator checks the ordinary files with the `cryptography`
+length. The key derivation of RFC 7292 appendix B.2 comes from the shared
+builder (../pkcs12build.py); the generator checks the ordinary files with the `cryptography`
 package's loader, which is independent of this code.
 """
 
 import hashlib
 import hmac
 import os
+import pathlib
+import sys
 
 from cryptography.hazmat.decrepit.ciphers.algorithms import TripleDES
-from cryptography.hazmat.primitives import padding
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
-import der
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
 
-OID_DATA = "1.2.840.113549.1.7.1"
+import der  # noqa: E402
+# The password forms, the appendix B.2 derivation, the padding and the
+# identifiers are those of the shared PKCS#12 builder.
+from pkcs12build import (  # noqa: E402
+    AES as AES_OID,
+    OID_CERT_BAG,
+    OID_DATA,
+    OID_ENCRYPTED_DATA,
+    OID_FRIENDLY_NAME,
+    OID_JAVA_TRUSTED as OID_TRUSTED,
+    OID_KEY_BAG,
+    OID_LOCAL_KEY_ID,
+    OID_PBE_SHA1_3DES as OID_PBE_3DES,
+    OID_PBES2,
+    OID_PBKDF2,
+    OID_PBMAC1,
+    OID_SHROUDED_KEY_BAG,
+    OID_X509_CERT,
+    PRF as HMAC_OID,
+    DIGEST,
+    bmp_password,
+    kdf,
+    pad,
+)
+
 OID_SIGNED_DATA = "1.2.840.113549.1.7.2"
 OID_ENVELOPED_DATA = "1.2.840.113549.1.7.3"
-OID_ENCRYPTED_DATA = "1.2.840.113549.1.7.6"
-OID_KEY_BAG = "1.2.840.113549.1.12.10.1.1"
-OID_SHROUDED_KEY_BAG = "1.2.840.113549.1.12.10.1.2"
-OID_CERT_BAG = "1.2.840.113549.1.12.10.1.3"
 OID_CRL_BAG = "1.2.840.113549.1.12.10.1.4"
 OID_SECRET_BAG = "1.2.840.113549.1.12.10.1.5"
-OID_X509_CERT = "1.2.840.113549.1.9.22.1"
 OID_SDSI_CERT = "1.2.840.113549.1.9.22.2"
-OID_FRIENDLY_NAME = "1.2.840.113549.1.9.20"
-OID_LOCAL_KEY_ID = "1.2.840.113549.1.9.21"
-OID_TRUSTED = "2.16.840.1.113894.746875.1.1"
 OID_ANY_EKU = "2.5.29.37.0"
 
-OID_PBE_3DES = "1.2.840.113549.1.12.1.3"
-OID_PBKDF2 = "1.2.840.113549.1.5.12"
-OID_PBES2 = "1.2.840.113549.1.5.13"
-OID_PBMAC1 = "1.2.840.113549.1.5.14"
-
-HASH_OID = {
-    "sha1": "1.3.14.3.2.26",
-    "sha256": "2.16.840.1.101.3.4.2.1",
-    "sha384": "2.16.840.1.101.3.4.2.2",
-    "sha512": "2.16.840.1.101.3.4.2.3",
-    "md5": "1.2.840.113549.2.5",
-}
-HMAC_OID = {
-    "sha1": "1.2.840.113549.2.7",
-    "sha256": "1.2.840.113549.2.9",
-    "sha384": "1.2.840.113549.2.10",
-    "sha512": "1.2.840.113549.2.11",
-}
-AES_OID = {
-    16: "2.16.840.1.101.3.4.1.2",
-    24: "2.16.840.1.101.3.4.1.22",
-    32: "2.16.840.1.101.3.4.1.42",
-}
-
-
-def bmp_password(password: str) -> bytes:
-    """RFC 7292 B.1: UCS-2 big-endian and two zero bytes."""
-    return password.encode("utf-16-be") + b"\x00\x00"
+HASH_OID = {**DIGEST, "md5": "1.2.840.113549.2.5"}
 
 
 def pkcs12_kdf(hash_name: str, password: bytes, salt: bytes, iterations: int, ident: int,
                n: int) -> bytes:
-    """RFC 7292 appendix B.2."""
-    u = hashlib.new(hash_name).digest_size
-    v = 128 if hash_name in ("sha384", "sha512") else 64
-
-    def stretch(b: bytes) -> bytes:
-        if not b:
-            return b""
-        k = v * ((len(b) + v - 1) // v)
-        return (b * (k // len(b) + 1))[:k]
-
-    d = bytes([ident]) * v
-    i = bytearray(stretch(salt) + stretch(password))
-    out = b""
-    while len(out) < n:
-        a = hashlib.new(hash_name, d + bytes(i)).digest()
-        for _ in range(iterations - 1):
-            a = hashlib.new(hash_name, a).digest()
-        out += a
-        b = int.from_bytes((a * (v // u + 1))[:v], "big")
-        for j in range(0, len(i), v):
-            block = (int.from_bytes(i[j:j + v], "big") + b + 1) % (1 << (8 * v))
-            i[j:j + v] = block.to_bytes(v, "big")
-    return out[:n]
+    """RFC 7292 appendix B.2 (the shared implementation, in this module's argument order)."""
+    return kdf(hash_name, password, salt, ident, iterations, n)
 
 
 def alg_id(oid: str, params: bytes | None = None) -> bytes:
@@ -96,11 +65,6 @@ def alg_id(oid: str, params: bytes | None = None) -> bytes:
 
 
 # --- encryption ---------------------------------------------------------------
-
-
-def pad(data: bytes, block: int) -> bytes:
-    p = padding.PKCS7(block * 8).padder()
-    return p.update(data) + p.finalize()
 
 
 class Pbes2:
