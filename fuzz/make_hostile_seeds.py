@@ -11,8 +11,9 @@ seeds hand the fuzzers small forms of those shapes (a few kilobytes to about
 the bounded code paths:
 
 - same-named pools: certificates with one subject and issuer name and keys
-  of their own, signed by a key outside the pool, with and without key
-  identifiers, and renewals that share a name and do sign each other;
+  of their own, signed by a key outside the pool (48 of them, with and
+  without key identifiers, and 140 in a PKCS#7 bundle, more than one
+  certificate may try), and renewals that share a name and sign each other;
 - a deep chain: a line of P-256 certificates, each issued by the one before,
   with leaves under the last levels, in shuffled order (depth 80; 24 for the
   conversions, which write every certificate's chain);
@@ -35,6 +36,7 @@ import sys
 
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.serialization import pkcs7
 from cryptography.hazmat.primitives.asymmetric import ec, rsa
 from cryptography.x509.oid import NameOID
 
@@ -86,6 +88,10 @@ def same_named_pools():
     keys = [p256() for _ in range(48)]
     pool = [cert(same, same, k.public_key(), outside, 1000 + i) for i, k in enumerate(keys)]
     seeds["hostile-same-named-48"] = pem(pool)
+    # More candidates than one certificate may try (past the per-certificate
+    # cap of the bounded search), as a PKCS#7 bundle to stay small.
+    crowd = [cert(same, same, p256().public_key(), outside, 4000 + i) for i in range(140)]
+    seeds["hostile-same-named-140-p7b"] = pkcs7.serialize_certificates(crowd, serialization.Encoding.DER)
     # The same with key identifiers: each names the next one's key as its
     # issuer, so the likely candidate is known and still fails.
     seeds["hostile-same-named-48-keyids"] = pem(
