@@ -409,6 +409,9 @@ async function emptyStart() {
       let st = await state(s);
       assert.equal(st.files[0].name, 'client-alice.pfx', 'a file waiting for its password comes first');
       assert.equal(st.files[0].subtitle, 'Password protected');
+      const protectionOf = (name) => s.exec(`const li = [...document.querySelectorAll('li.file')].find((l) => l.querySelector('strong').textContent === arguments[0]);
+        const p = li && li.querySelector('.protection'); return p ? p.textContent : null;`, name);
+      assert.equal(await protectionOf('client-alice.pfx'), null, 'no protection line before the file is read');
       await s.type('form.unlock input', 'wrong password');
       await s.click('form.unlock button');
       await waitReady(s);
@@ -424,6 +427,9 @@ async function emptyStart() {
       st = await state(s);
       const pfx = st.files.find((f) => f.name === 'client-alice.pfx');
       assert.deepEqual([pfx.state, pfx.subtitle], ['ready', 'PKCS#12 · 2 certificates · 1 key']);
+      // What openssl pkcs12 -info says of it: MAC sha256 at 2048, both encryptions PBES2 AES-256 at 100000.
+      assert.equal(await protectionOf('client-alice.pfx'), 'AES-256 · SHA-256 MAC · 2048 to 100000 iterations');
+      assert.equal(await protectionOf('www.example.test.crt'), null, 'no protection line for other files');
       assert.equal(await s.exec('const a = document.activeElement; return a.matches("li.file") ? a.querySelector("strong").textContent : a.tagName'), 'client-alice.pfx', 'the focus is on the unlocked file');
       assert.equal(st.chains.length, 2);
     });
