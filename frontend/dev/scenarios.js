@@ -439,6 +439,55 @@ const scenarios = {
     out.dialogTabIndex = $('convert-dialog').tabIndex;
   },
 
+  // A list longer than the page can scroll: its undrawn rows are stood in
+  // for at a fraction of their height, and still every row can be reached
+  // and scrolls one to one where it is drawn.
+  async scaled(out) {
+    const main = $('main');
+    const n = Number(new URLSearchParams(location.search).get('n'));
+    const frames = async (k = 3) => {
+      for (let i = 0; i < k; i++) {
+        main.dispatchEvent(new Event('scroll'));
+        await sleep(70);
+      }
+    };
+    const chains = $('chains');
+    const top = () => chains.getBoundingClientRect().top - main.getBoundingClientRect().top + main.scrollTop;
+    out.chainsHeight = Math.round(chains.getBoundingClientRect().height);
+    // to the end of the chains
+    for (let i = 0; i < 4; i++) {
+      main.scrollTo({ top: top() + chains.getBoundingClientRect().height - main.clientHeight, behavior: 'instant' });
+      await frames();
+    }
+    const names = Array.from(document.querySelectorAll('#chains > .chain h3'), text);
+    out.lastChain = names[names.length - 1];
+    // to the middle, then small steps: the drawn rows move one to one
+    main.scrollTo({ top: top() + chains.getBoundingClientRect().height / 2, behavior: 'instant' });
+    await frames();
+    out.steps = [];
+    for (let i = 0; i < 12; i++) {
+      const view = main.getBoundingClientRect();
+      const card = Array.from(document.querySelectorAll('#chains > .chain')).find((c) => c.getBoundingClientRect().top > view.top + 50);
+      const before = card.getBoundingClientRect().top;
+      main.scrollBy({ top: 120, behavior: 'instant' });
+      await frames(1);
+      out.steps.push(Math.round(card.getBoundingClientRect().top - before));
+    }
+    // the last certificate's link
+    const lastId = n.toString(16).padStart(64, '0');
+    main.scrollTo({ top: 0, behavior: 'instant' });
+    await frames();
+    main.scrollTo({ top: $('findings').offsetTop, behavior: 'instant' });
+    await frames();
+    const button = document.querySelector('#findings button.link');
+    button.dataset.cert = lastId;
+    button.click();
+    await sleep(800);
+    await frames();
+    const entry = document.getElementById(`cert-${lastId}`);
+    out.shown = entry ? { open: entry.open, top: Math.round(entry.getBoundingClientRect().top - main.getBoundingClientRect().top) } : null;
+  },
+
   async close(out) {
     const first = document.querySelector('#files .remove');
     first.click();

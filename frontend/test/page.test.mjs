@@ -34,6 +34,7 @@ const RUNS = {
   webkit: 'start=workspace&bridge=webkit',
   windowed: 'start=big&n=1000',
   keyboard: 'start=workspace',
+  scaled: 'start=big&n=60000',
 };
 
 before(async () => {
@@ -297,4 +298,13 @@ test('keyboard flow: focus after a file leaves, after Close all and an unlock; E
   assert.deepEqual(r.converts, [['pfx', 'twelve chars'], ['pfx', 'twelve chars']], 'Enter in either field saves');
   assert.equal(r.enterShort, 'Use at least 8 characters.', 'with the same checks');
   assert.equal(r.dialogTabIndex, -1, 'the dialog itself is no Tab stop');
+});
+
+test('a list longer than a page can scroll still reaches every row and scrolls one to one', { skip }, () => {
+  const r = result('scaled');
+  // 60,000 chains would stand 9.6 million pixels high; the page gives them 8
+  assert.ok(r.chainsHeight <= 8_000_000 + 20_000, String(r.chainsHeight));
+  assert.equal(r.lastChain, 'host-59999.example.test', 'the end of the list is reached');
+  assert.deepEqual(r.steps, Array(12).fill(-120), 'drawn rows move with the scroll');
+  assert.deepEqual(r.shown, { open: true, top: 8 }, '"Show certificate" past the scaled list');
 });

@@ -9,6 +9,14 @@ import { fragment, itemsHtml, setMarkup } from './markup.js';
 // every row stays in the document.
 export const WHOLE_LIMIT = 200;
 
+// The most a list stands in for its undrawn rows, in pixels. Engines cap
+// the scrolled extent of a page (WebKit and Chromium at 2^25 px, about
+// 100,000 rows of the three lists together); beyond this the undrawn rows
+// are stood in for at a fraction of their height, so every row stays
+// reachable. Drawn rows keep their own height, so scrolling near them moves
+// them one to one.
+export const LIST_CAP = 8_000_000;
+
 // Row heights with prefix sums in O(log n) (a Fenwick tree), for lists of
 // hundreds of thousands of rows.
 export class Heights {
@@ -79,11 +87,13 @@ export function rowRange(heights, top, bottom, overscan) {
 //                       measured height is kept when the list is drawn again
 //   estimate            the height of a row never drawn, in pixels
 //   onRow(element, item, index)  called for every row element made
-export function createWindowedList(doc, container, { build, keyOf, estimate, onRow }) {
+//   cap                 LIST_CAP unless given
+export function createWindowedList(doc, container, { build, keyOf, estimate, onRow, cap = LIST_CAP }) {
   let items = [];
   let heights = new Heights([]);
   let whole = true;
   let gap = 0;
+  let scale = 1; // the height an undrawn pixel of rows takes in the page
   let first = 0;
   let last = 0;
   const rows = new Map(); // index -> element
@@ -149,9 +159,10 @@ export function createWindowedList(doc, container, { build, keyOf, estimate, onR
         values[i] = h === undefined ? fallback : h;
       }
       heights = new Heights(values);
+      scale = Math.min(1, cap / Math.max(1, heights.total()));
       container.textContent = '';
       gap = Number.parseFloat(getComputedStyle(container).rowGap) || 0;
-      container.style.paddingBottom = `${Math.max(0, heights.total() - gap)}px`;
+      container.style.paddingBottom = `${Math.max(0, scale * heights.total() - gap)}px`;
     },
 
     // The key of row `index`, and the row of a key (-1 when none has it).
@@ -164,13 +175,29 @@ export function createWindowedList(doc, container, { build, keyOf, estimate, onR
       return i === undefined ? -1 : i;
     },
 
-    // The offset of row `index` from the top of the list.
+    // The offset of row `index` from the top of the list, in the page.
     offsetOf(index) {
       if (whole) {
         const el = container.children[index];
         return el ? el.offsetTop - container.offsetTop : 0;
       }
-      return heights.prefix(index);
+      const at = heights.prefix(index);
+      if (first === last) return scale * at;
+      const top = scale * heights.prefix(first);
+      if (index < first) return scale * at;
+      if (index <= last) return top + at - heights.prefix(first);
+      return top + heights.prefix(last) - heights.prefix(first) + scale * (at - heights.prefix(last));
+    },
+
+    // The offset within the rows (their own heights) that shows at offset
+    // `y` of the list in the page: drawn rows one to one, the others scaled.
+    rowOffset(y) {
+      if (whole || first === last) return y / scale;
+      const top = scale * heights.prefix(first);
+      const block = heights.prefix(last) - heights.prefix(first);
+      if (y < top) return y / scale;
+      if (y <= top + block) return heights.prefix(first) + (y - top);
+      return heights.prefix(last) + (y - top - block) / scale;
     },
 
     // The element of row `index` when it is drawn.
@@ -183,7 +210,7 @@ export function createWindowedList(doc, container, { build, keyOf, estimate, onR
     // measures them. Answers true when anything changed.
     place(top, bottom, overscan) {
       if (whole) return false;
-      const range = rowRange(heights, top, bottom, overscan);
+      const range = rowRange(heights, this.rowOffset(top), this.rowOffset(bottom), overscan);
       if (range.first === first && range.last === last && !this.measure()) return false;
       // Rows that stay keep their elements (an open entry stays open).
       for (const [index, element] of rows) {
@@ -224,11 +251,11 @@ export function createWindowedList(doc, container, { build, keyOf, estimate, onR
       }
       if (first === last) {
         container.style.paddingTop = '';
-        container.style.paddingBottom = `${Math.max(0, heights.total() - gap)}px`;
+        container.style.paddingBottom = `${Math.max(0, scale * heights.total() - gap)}px`;
       } else {
         // Row i starts at prefix(i): each row before it counts its gap.
-        container.style.paddingTop = `${heights.prefix(first)}px`;
-        container.style.paddingBottom = `${heights.total() - heights.prefix(last)}px`;
+        container.style.paddingTop = `${scale * heights.prefix(first)}px`;
+        container.style.paddingBottom = `${scale * (heights.total() - heights.prefix(last))}px`;
       }
       container.classList.toggle('clipped-top', first > 0);
       container.classList.toggle('clipped-bottom', last < items.length);
