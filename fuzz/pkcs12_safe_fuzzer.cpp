@@ -14,13 +14,13 @@
 #include "certs/crypto/cipher.h"
 #include "certs/crypto/mac.h"
 #include "certs/der/der.h"
+#include "certs/pkcs/oids.h"
 #include "certs/pkcs/pbe.h"
 #include "certs/pkcs/pkcs12.h"
 #include "certs/read/read.h"
 #include "fuzz_certs.h"
 
 using namespace olvanta;
-using certs::kOidPbeSha1And3Des;
 
 namespace {
 
@@ -47,7 +47,7 @@ Bytes EncryptedItem(ByteView safeContents, const certs::Pkcs12Password& pw, bool
     auto enc = crypto::Encrypt(crypto::Cipher::kDesEde3Cbc, key->view(), iv->view(), safeContents);
     FUZZ_CHECK(enc.ok());
     ciphertext = std::move(*enc);
-    alg = der::Sequence({der::ObjectIdentifier(kOidPbeSha1And3Des),
+    alg = der::Sequence({der::Tlv(der::kOid, certs::oids::kPbeSha1And3Des),
                          der::Sequence({der::OctetString(kSalt), der::Integer(1)})});
   } else {
     certs::Pbes2Params p;
@@ -87,13 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (withMac) {
     static const crypto::Hash kHashes[] = {crypto::Hash::kSha1, crypto::Hash::kSha256,
                                            crypto::Hash::kSha512};
-    static const der::Oid* kOids[] = {&certs::kOidSha1, &certs::kOidSha256, &certs::kOidSha512};
+    static const ByteView kOids[] = {certs::oids::kSha1, certs::oids::kSha256,
+                                     certs::oids::kSha512};
     static const Bytes kMacSalt(8, 0x77);
     auto mac = certs::Pkcs12Hmac(kHashes[macAlg], pw->bmp.view(), kMacSalt, 1, authSafe);
     FUZZ_CHECK(mac.ok());
-    Bytes digestInfo =
-        der::Sequence({der::Sequence({der::ObjectIdentifier(*kOids[macAlg]), der::Null()}),
-                       der::OctetString(*mac)});
+    Bytes digestInfo = der::Sequence(
+        {der::Sequence({der::Tlv(der::kOid, kOids[macAlg]), der::Null()}), der::OctetString(*mac)});
     pfx.push_back(der::Sequence({digestInfo, der::OctetString(kMacSalt), der::Integer(1)}));
   }
   Bytes file = der::Sequence(pfx);
