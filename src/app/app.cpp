@@ -7,6 +7,7 @@
 
 #include "certs/analysis/analyze.h"
 #include "certs/analysis/describe.h"
+#include "certs/analysis/workers.h"
 #include "certs/base/text.h"
 #include "certs/convert/convert.h"
 #include "certs/crypto/random.h"
@@ -145,6 +146,14 @@ Result<View> App::AddFiles(const std::vector<std::string>& paths) {
 
 Result<View> App::addFilesLocked(const std::vector<std::string>& paths) {
   std::vector<std::string> rejected;
+  // The files read, parsed after the loop on the worker threads: each parse
+  // touches only its own file.
+  std::vector<std::pair<loadedFile*, Bytes>> toParse;
+  auto parseAll = [&] {
+    certs::ParallelFor(toParse.size(), [&](std::size_t i) {
+      (void)toParse[i].first->load(std::move(toParse[i].second), "");
+    });
+  };
   for (const std::string& path : paths) {
     std::string name = baseName(path);
     if (!ReadableFile(path)) {
@@ -163,7 +172,12 @@ Result<View> App::addFilesLocked(const std::vector<std::string>& paths) {
                          " files can be inspected together");
       continue;
     }
-    OLV_ASSIGN_OR_RETURN(std::string id, newID());
+    Result<std::string> newId = newID();
+    if (!newId.ok()) {
+      parseAll();
+      return newId.error();
+    }
+    std::string id = std::move(newId).value();
     auto file = std::make_unique<loadedFile>();
     file->id = std::move(id);
     file->path = path;
@@ -178,10 +192,11 @@ Result<View> App::addFilesLocked(const std::vector<std::string>& paths) {
       file->state = certs::FileState::kError;
       file->err = readError(data.error());
     } else {
-      (void)file->load(std::move(data).value(), "");
+      toParse.emplace_back(file.get(), std::move(data).value());
     }
     files_.push_back(std::move(file));
   }
+  parseAll();
   return view(std::move(rejected));
 }
 
