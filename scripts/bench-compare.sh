@@ -14,6 +14,9 @@
 # verifications no search can skip, priced with `openssl speed` before and after the
 # measurements (the faster pricing is kept), plus one SHA-256 pass over the DER.
 #
+# The large cases follow: the workspace at its limits (scripts/bench-workspace.sh: 32 bundles of
+# just under 8 MiB, about 494,000 certificates, and one of them) against their one-core floor.
+#
 # `openssl verify` gets the pool's self-signed certificates as -CAfile, the whole file as
 # -untrusted and every certificate that issued nothing in the pool (the leaves), each in a file
 # of its own, as arguments: one process checks every chain, as `olvanta-cli report` does.
@@ -181,3 +184,7 @@ for shape in ("deep", "wide"):
             x = ms[f"{kind}/{shape}/{large}"] / ms[f"{kind}/{shape}/{small}"]
             check(x <= 12, f"{kind} {shape}/{small} -> {large}: {x:.2f}x the time (at most 12x)")
 PY
+
+echo
+echo "The workspace at its limits:"
+OLVANTA_BENCH_NO_BUILD=1 OLVANTA_BENCH_DATA="$data" scripts/bench-workspace.sh "$build"
