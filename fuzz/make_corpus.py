@@ -472,6 +472,15 @@ def write_dicts():
             b"\x17\x0d", b"491231235959Z", b"\x18\x0f", b"99991231235959Z", b"20260601000000Z",
             b"\x02\x04\x7f\xff\xff\xff", b"\x02\x08\x7f\xff\xff\xff\xff\xff\xff\xff",
             b"\x02\x02\x08\x00", b"\x04\x00", b"\x31\x00", b"\x30\x00", b"\x80", b"\x84\xff\xff\xff\xff"]
+    # Object identifiers with long arcs: a UUID arc (2.25.<128 bits>), the
+    # longest arc accepted (32 bytes), runs of continuation bytes to grow one,
+    # and a long-form length so an OID can hold kilobytes.
+    der += [oid("2.25.329800735698586629295641978511506172918"),
+            b"\x06\x21\x69" + b"\xff" * 31 + b"\x7f", b"\xff" * 8, b"\xff" * 32,
+            b"\x06\x82\x40\x00\x69\xff", b"\x06\x83\x01\x90\x00\x69\xff"]
+    # RSA public exponents just past the longest accepted (2^64 + 1) and of
+    # the modulus' length (an INTEGER of 384 bytes).
+    der += [b"\x02\x09\x01" + b"\x00" * 7 + b"\x01", b"\x02\x82\x01\x80\x7f\xff"]
     pem = [b"-----BEGIN ", b"-----END ", b"-----", b"\n", b"\r\n", b"Proc-Type: 4,ENCRYPTED",
            b"DEK-Info: AES-128-CBC,00000000000000000000000000000000", b"=", b"=="]
     for label in ("CERTIFICATE", "X509 CERTIFICATE", "TRUSTED CERTIFICATE", "PRIVATE KEY",

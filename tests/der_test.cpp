@@ -64,6 +64,17 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"BitStringUnusedWithoutBits", "030101"},
                       BadCase{"BitStringNonZeroPadding", "030201ff"}, BadCase{"OidEmpty", "0600"},
                       BadCase{"OidPadded", "0603808101"}, BadCase{"OidTruncated", "060281"},
+                      // An arc of 33 encoded bytes (2^224 and above), first or later.
+                      BadCase{"OidArcBeyondLimit",
+                              "0622"
+                              "2a81"
+                              "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+                              "7f"},
+                      BadCase{"OidFirstArcBeyondLimit",
+                              "0621"
+                              "81"
+                              "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+                              "7f"},
                       BadCase{"NullWithContents", "050100"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -123,6 +134,24 @@ TEST(Der, OidText) {
   EXPECT_EQ(OidToString(Hex("6983f09da7ebcfdee0c7a1a7b2c0948cc8f9d776")),
             "2.25.329800735698586629295641978511506172918");
   EXPECT_EQ(OidToString(Hex("8f80808080808080808000")), "2.17708874310761169551280");
+  // The longest arcs accepted: 32 encoded bytes, 2^224 - 1, as a later arc
+  // and as the first sub-identifier (2.X, X = 2^224 - 81).
+  const std::string maxArc(62, 'f');
+  EXPECT_EQ(OidToString(Hex("2a" + maxArc + "7f")),
+            "1.2.26959946667150639794667015087019630673637144422540572481103610249215");
+  EXPECT_EQ(OidToString(Hex(maxArc + "7f")),
+            "2.26959946667150639794667015087019630673637144422540572481103610249135");
+  // Groups of nine digits keep their inner zeros: 10^18 and 2^64.
+  EXPECT_EQ(OidToString(Hex("2a8df0add6babb908000")), "1.2.1000000000000000000");
+  EXPECT_EQ(OidToString(Hex("2a82808080808080808000")), "1.2.18446744073709551616");
+  EXPECT_EQ(OidToString(Hex("00")), "0.0");
+  EXPECT_EQ(OidToString(Hex("5000")), "2.0.0");
+  // What CheckOid refuses has no text.
+  for (const char* bad : {"", "2a86", "2a8001",
+                          "81"
+                          "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+                          "7f"})
+    EXPECT_EQ(OidToString(Hex(bad)), "") << bad;
   Bytes junk;
   for (const char* bad : {"", "1", "3.1", "1.40", "1..2", "1.02", "1.2."})
     EXPECT_FALSE(OidFromString(bad, junk)) << bad;

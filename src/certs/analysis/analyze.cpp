@@ -238,6 +238,13 @@ void Builder::certificateFindings() {
               " cannot be verified by this application. This certificate is not accepted as a "
               "verified issuer or self-signed root.",
           c.id);
+    else if (UnverifiableKey(pub))
+      add(Severity::kError, "signature-unverified", "Signature not verified: " + l,
+          "Signatures of RSA keys with a public exponent of more than " +
+              std::to_string(crypto::kMaxRsaExponentBits) +
+              " bits cannot be verified by this application. This certificate is not accepted as "
+              "a verified issuer or self-signed root.",
+          c.id);
   }
 }
 

@@ -74,6 +74,11 @@ VerifyResult digestVerify(EVP_PKEY* key, const char* mdName, ByteView message, B
 
 }  // namespace
 
+bool RsaExponentTooLarge(ByteView e) {
+  static_assert(kMaxRsaExponentBits % 8 == 0);
+  return stripLeadingZeros(e).size() > kMaxRsaExponentBits / 8;
+}
+
 VerifyKey::KeyRef::KeyRef(const KeyRef& o) {
   if (o.key != nullptr && EVP_PKEY_up_ref(o.key.get()) == 1) key.reset(o.key.get());
 }
@@ -94,7 +99,8 @@ Result<VerifyKey> VerifyKey::FromRsa(ByteView nBytes, ByteView eBytes) {
   nBytes = stripLeadingZeros(nBytes);
   eBytes = stripLeadingZeros(eBytes);
   if (nBytes.empty() || eBytes.empty() || (nBytes.back() & 1) == 0 || (eBytes.back() & 1) == 0 ||
-      nBytes.size() > kMaxModulusBits / 8 || eBytes.size() > nBytes.size()) {
+      nBytes.size() > kMaxModulusBits / 8 || eBytes.size() > nBytes.size() ||
+      RsaExponentTooLarge(eBytes)) {
     return unusableRsa();
   }
   BignumPtr n(BN_bin2bn(nBytes.data(), static_cast<int>(nBytes.size()), nullptr));

@@ -27,6 +27,16 @@ enum class VerifyResult {
 // The kind of the errors of the VerifyKey factories.
 extern const ErrorKind ErrUnusableKey;
 
+// The longest RSA public exponent a key may have, in bits. Real keys use 3,
+// 17 or 65537; OpenSSL refuses more than 64 bits for moduli above 3072 bits.
+// The cost of a verification grows with the exponent's length (one of 3,071
+// bits makes it about 60 times slower), so longer ones are not keys here.
+inline constexpr std::size_t kMaxRsaExponentBits = 64;
+
+// True when the big-endian exponent `e` (leading zero bytes allowed) has more
+// than kMaxRsaExponentBits significant bits.
+bool RsaExponentTooLarge(ByteView e);
+
 // A public key prepared for verification. Immutable; copies share the same
 // OpenSSL key (reference counted), so a key built once may serve many
 // verifications on many threads.
@@ -36,7 +46,8 @@ class VerifyKey {
 
   // RSA from the big-endian modulus n and public exponent e (leading zero
   // bytes allowed). Refused (ErrUnusableKey, "The RSA public key is not
-  // usable"): n or e zero, n even or above 16384 bits, e even or 1, e >= n.
+  // usable"): n or e zero, n even or above 16384 bits, e even or 1, e >= n,
+  // e longer than kMaxRsaExponentBits.
   static Result<VerifyKey> FromRsa(ByteView n, ByteView e);
   // ECDSA from an uncompressed point (0x04 || X || Y). Refused
   // (ErrUnusableKey, "The EC public key is not a valid point on its curve"):

@@ -153,91 +153,104 @@ ByteView IntegerMagnitude(ByteView v) {
 Status CheckOid(ByteView v) {
   if (v.empty()) return Malformed("empty OBJECT IDENTIFIER");
   bool start = true;
+  std::size_t arcBytes = 0;
   for (std::size_t i = 0; i < v.size(); ++i) {
     if (start && v[i] == 0x80) return Malformed("OBJECT IDENTIFIER not minimally encoded");
+    if (++arcBytes > kMaxOidArcBytes) return Malformed("OBJECT IDENTIFIER arc too long");
     start = !(v[i] & 0x80);
+    if (start) arcBytes = 0;
   }
   if (!start) return Malformed("truncated OBJECT IDENTIFIER");
   return Ok();
 }
 
+namespace {
+
+// One arc as an unsigned number of at most kMaxOidArcBytes * 7 bits, in
+// 32-bit limbs, least significant first.
+class ArcValue {
+ public:
+  void Push7(std::uint8_t bits) {
+    std::uint32_t carry = bits & 0x7f;
+    for (std::size_t i = 0; i < used_; ++i) {
+      const std::uint64_t x = (std::uint64_t{limbs_[i]} << 7) | carry;
+      limbs_[i] = static_cast<std::uint32_t>(x);
+      carry = static_cast<std::uint32_t>(x >> 32);
+    }
+    if (carry != 0 && used_ < kLimbs) limbs_[used_++] = carry;
+  }
+  // Compares with a small value.
+  bool Below(std::uint32_t n) const { return used_ == 0 || (used_ == 1 && limbs_[0] < n); }
+  // Subtracts a small value; the caller made sure the result is not negative.
+  void Subtract(std::uint32_t n) {
+    std::uint64_t borrow = n;
+    for (std::size_t i = 0; i < used_ && borrow != 0; ++i) {
+      const std::uint64_t limb = limbs_[i];
+      limbs_[i] = static_cast<std::uint32_t>(limb - borrow);
+      borrow = limb < borrow ? 1 : 0;
+    }
+    trim();
+  }
+  // Appends the decimal digits, nine at a time by repeated division (each
+  // group but the most significant one written with its leading zeros).
+  void AppendDecimal(std::string& out) {
+    char digits[kLimbs * 10 + 9];
+    std::size_t n = 0;
+    do {
+      std::uint64_t rem = 0;
+      for (std::size_t i = used_; i-- > 0;) {
+        const std::uint64_t x = (rem << 32) | limbs_[i];
+        limbs_[i] = static_cast<std::uint32_t>(x / 1000000000u);
+        rem = x % 1000000000u;
+      }
+      trim();
+      for (int k = 0; k < 9 && (used_ != 0 || rem != 0 || k == 0); ++k) {
+        digits[n++] = static_cast<char>('0' + rem % 10);
+        rem /= 10;
+      }
+    } while (used_ != 0);
+    while (n > 0)
+      out.push_back(digits[--n]);
+  }
+
+ private:
+  static constexpr std::size_t kLimbs = (kMaxOidArcBytes * 7 + 31) / 32;
+  void trim() {
+    while (used_ > 0 && limbs_[used_ - 1] == 0)
+      --used_;
+  }
+  std::uint32_t limbs_[kLimbs] = {};
+  std::size_t used_ = 0;
+};
+
+}  // namespace
+
 std::string OidToString(ByteView v) {
+  if (!CheckOid(v).ok()) return {};
   std::string out;
   bool first = true;
-  // Sub-identifiers beyond 64 bits are printed via a decimal big number.
-  std::vector<std::uint8_t> digits;  // little-endian decimal digits of the value
-  auto flush = [&](std::vector<std::uint8_t>& num) {
-    if (num.empty()) num.push_back(0);
-    for (auto it = num.rbegin(); it != num.rend(); ++it)
-      out.push_back(static_cast<char>('0' + *it));
-    num.clear();
-  };
-  auto mulAdd = [](std::vector<std::uint8_t>& num, int mul, int add) {
-    int carry = add;
-    for (auto& d : num) {
-      int x = d * mul + carry;
-      d = static_cast<std::uint8_t>(x % 10);
-      carry = x / 10;
-    }
-    while (carry) {
-      num.push_back(static_cast<std::uint8_t>(carry % 10));
-      carry /= 10;
-    }
-  };
-  uint64_t small = 0;
-  bool big = false;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (!big && small > (UINT64_MAX >> 7)) {
-      big = true;
-      digits.clear();
-      std::string s = std::to_string(small);
-      for (auto it = s.rbegin(); it != s.rend(); ++it)
-        digits.push_back(static_cast<std::uint8_t>(*it - '0'));
-    }
-    if (big) {
-      mulAdd(digits, 128, v[i] & 0x7f);
-    } else {
-      small = small << 7 | (v[i] & 0x7f);
-    }
-    if (!(v[i] & 0x80)) {
-      if (first) {
-        first = false;
-        if (big) {
-          // The first arc is 2 for anything this large: value - 80.
-          out += "2.";
-          // Subtract 80 from the decimal number.
-          int borrow = 80;
-          for (auto& d : digits) {
-            int x = d - borrow % 10;
-            borrow /= 10;
-            if (x < 0) {
-              x += 10;
-              ++borrow;
-            }
-            d = static_cast<std::uint8_t>(x);
-            if (!borrow) break;
-          }
-          while (digits.size() > 1 && digits.back() == 0)
-            digits.pop_back();
-          flush(digits);
-        } else if (small < 40) {
-          out += "0." + std::to_string(small);
-        } else if (small < 80) {
-          out += "1." + std::to_string(small - 40);
-        } else {
-          out += "2." + std::to_string(small - 80);
-        }
+  ArcValue arc;
+  for (std::uint8_t b : v) {
+    arc.Push7(b);
+    if (b & 0x80) continue;
+    if (first) {
+      // X.690 8.19.4: the first subidentifier is 40 * X + Y, and Y is below
+      // 40 unless X is 2.
+      first = false;
+      if (arc.Below(40)) {
+        out += "0.";
+      } else if (arc.Below(80)) {
+        out += "1.";
+        arc.Subtract(40);
       } else {
-        out.push_back('.');
-        if (big) {
-          flush(digits);
-        } else {
-          out += std::to_string(small);
-        }
+        out += "2.";
+        arc.Subtract(80);
       }
-      small = 0;
-      big = false;
+    } else {
+      out.push_back('.');
     }
+    arc.AppendDecimal(out);
+    arc = ArcValue();
   }
   return out;
 }

@@ -120,7 +120,17 @@ bool IntegerIsNegative(ByteView contents);
 ByteView IntegerMagnitude(ByteView contents);
 
 // OBJECT IDENTIFIER contents <-> dotted decimal.
+//
+// X.690 puts no limit on the size of an arc, and printing one in decimal costs
+// the square of its length. The longest arcs in use are the 128-bit UUIDs of
+// X.667 (2.25.<uuid>, 19 encoded bytes); arcs of more than kMaxOidArcBytes
+// encoded bytes (values of 2^224 and above) are refused as malformed.
+inline constexpr std::size_t kMaxOidArcBytes = 32;
+// Fails on empty contents, a sub-identifier that is not minimally encoded or
+// longer than kMaxOidArcBytes, and a truncated last one.
 Status CheckOid(ByteView contents);
+// Dotted decimal, every arc exactly; the empty text for contents that
+// CheckOid refuses. Linear in the length of the contents.
 std::string OidToString(ByteView contents);
 // Encodes the dotted form into OID contents; false when malformed.
 bool OidFromString(std::string_view dotted, Bytes& out);

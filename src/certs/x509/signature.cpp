@@ -91,7 +91,8 @@ std::optional<SignatureCheck> Precheck(SignatureAlgorithm alg, const PublicKey& 
   if (alg == SignatureAlgorithm::kMd5Rsa) return SignatureCheck::kInsecure;
   info = Lookup(alg);
   if (!info) return SignatureCheck::kUnsupported;
-  if (key.kind == PublicKeyKind::kOther) return SignatureCheck::kUnsupported;
+  if (key.kind == PublicKeyKind::kOther || UnverifiableKey(key))
+    return SignatureCheck::kUnsupported;
   if (!KeyFits(info->family, info->level, key.kind)) return SignatureCheck::kFailed;
   return std::nullopt;
 }
@@ -128,6 +129,10 @@ SignatureCheck CheckSignature(SignatureAlgorithm alg, ByteView tbs, ByteView sig
 std::optional<SignatureCheck> CheckWithoutVerifying(SignatureAlgorithm alg, const PublicKey& key) {
   std::optional<AlgorithmInfo> info;
   return Precheck(alg, key, info);
+}
+
+bool UnverifiableKey(const PublicKey& key) {
+  return key.kind == PublicKeyKind::kRsa && crypto::RsaExponentTooLarge(key.rsaExponent);
 }
 
 bool Verifiable(SignatureAlgorithm alg) {

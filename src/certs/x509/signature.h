@@ -23,6 +23,8 @@ enum class SignatureCheck {
 //     SHA-1 algorithms are accepted.
 //  2. A key of kind kOther (DSA, RSASSA-PSS keys, unknown curves, ...) gives
 //     kUnsupported, whatever the algorithm; so DSA signatures never verify.
+//     So does an RSA key whose public exponent is longer than
+//     crypto::kMaxRsaExponentBits (UnverifiableKey), before any computation.
 //  3. The key must be of the algorithm's family (RSA for PKCS#1 v1.5 and
 //     PSS, ECDSA, Ed25519, ML-DSA of the same parameter set), else kFailed.
 //  4. RSA PKCS#1 v1.5 over the hash; RSA-PSS with MGF1 of the same hash and
@@ -37,6 +39,10 @@ SignatureCheck CheckSignature(SignatureAlgorithm alg, ByteView tbs, ByteView sig
 // (kInsecure, kUnsupported, or kFailed for a key of another family), or
 // nullopt when only verifying the signature can tell.
 std::optional<SignatureCheck> CheckWithoutVerifying(SignatureAlgorithm alg, const PublicKey& key);
+
+// True for a key CheckSignature never verifies with, whatever the algorithm:
+// an RSA key whose public exponent is longer than crypto::kMaxRsaExponentBits.
+bool UnverifiableKey(const PublicKey& key);
 
 // False when CheckSignature answers kOk for no key at all: unknown
 // algorithms, MD2-RSA and MD5-RSA, and DSA.
