@@ -1,6 +1,7 @@
 // WriteNew: it refuses loaded sources under any spelling, never touches an
 // existing file, removes what it wrote when writing fails, and lets exactly
 // one of several racing writers create a name.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <latch>
@@ -238,6 +240,161 @@ TEST(WriteNew, RacingProcessesExactlyOneWins) {
     EXPECT_EQ(ReadFileBytes(path), Bytes(8192, static_cast<std::uint8_t>('0' + winner)));
   }
 }
+
+// The names in `dir`, sorted.
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Whether the file system of `dir` makes unnamed files (O_TMPFILE).
+bool HasUnnamedFiles(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+// In a child: limits the file size to 4 KiB and writes 1 MiB. With
+// `crash`, the limit's signal kills the child part-way through the write
+// (no core file); else the write fails and the child reports the message.
+struct ChildWrite {
+  bool killed = false;
+  std::string message;
+};
+ChildWrite WriteOverLimitInChild(const std::string& path, internal::TempFile kind, bool crash) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    const struct rlimit noCore = {0, 0};
+    const struct rlimit limit = {4096, 4096};
+    if (::setrlimit(RLIMIT_CORE, &noCore) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+      ::_exit(2);
+    ::signal(SIGXFSZ, crash ? SIG_DFL : SIG_IGN);
+    const Bytes data(1 << 20, 0x5a);
+    const Status st = internal::WriteNew(path, data, {}, kind);
+    const std::string message = st.ok() ? "ok" : st.error().Message();
+    if (::write(pipeFds[1], message.data(), message.size()) < 0) ::_exit(3);
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  ChildWrite out;
+  char buf[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+    out.message.append(buf, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return out;
+  out.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+  return out;
+}
+
+// Both ways of making the temporary file: unnamed where the file system has
+// O_TMPFILE (the ordinary path), and the named fallback.
+class WriteNewTemp : public ::testing::TestWithParam<internal::TempFile> {
+ protected:
+  bool Unnamed(const std::string& dir) const {
+    return GetParam() == internal::TempFile::kUnnamedWherePossible && HasUnnamedFiles(dir);
+  }
+};
+
+TEST_P(WriteNewTemp, LeavesOnlyTheNewFile) {
+  TempDir dir;
+  const mode_t oldMask = ::umask(022);
+  const Status st = internal::WriteNew(dir / "out.pem", Bytes(100000, 'x'), {}, GetParam());
+  ::umask(oldMask);
+  ASSERT_TRUE(st.ok()) << st.error().Message();
+  EXPECT_EQ(ReadFileBytes(dir / "out.pem"), Bytes(100000, 'x'));
+  struct stat info;
+  ASSERT_EQ(::stat((dir / "out.pem").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(info.st_nlink, 1u);
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"out.pem"});
+  // A relative name is written in the current folder.
+  InDir here(dir.path());
+  ASSERT_TRUE(internal::WriteNew("relative.key", kNew, {}, GetParam()).ok());
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out.pem", "relative.key"}));
+}
+
+TEST_P(WriteNewTemp, NeverReplacesAnEntry) {
+  TempDir dir;
+  WriteFileBytes(dir / "file.pem", kOriginal);
+  std::filesystem::create_symlink(dir / "nowhere.pem", dir / "dangling.pem");
+  for (const std::string name : {"file.pem", "dangling.pem"}) {
+    const Status st = internal::WriteNew(dir / name, kNew, {}, GetParam());
+    ASSERT_FALSE(st.ok()) << name;
+    EXPECT_EQ(st.error().Message(), kExistsMessage) << name;
+  }
+  EXPECT_EQ(ReadFileBytes(dir / "file.pem"), kOriginal);
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"dangling.pem", "file.pem"}));
+}
+
+TEST_P(WriteNewTemp, FailedWriteLeavesNothing) {
+  TempDir dir;
+  const ChildWrite r = WriteOverLimitInChild(dir / "big.pfx", GetParam(), false);
+  ASSERT_FALSE(r.killed);
+  EXPECT_EQ(r.message, "write " + (dir / "big.pfx") + ": File too large");
+  EXPECT_TRUE(Entries(dir.path()).empty());
+}
+
+// The process dies in the middle of writing. The final name never held a
+// partial file, so it does not exist, and the next save of that name works.
+// An unnamed file leaves nothing at all; the named fallback can leave its
+// hidden temporary behind, never the final name.
+TEST_P(WriteNewTemp, CrashMidWriteLeavesNoFinalName) {
+  TempDir dir;
+  const std::string path = dir / "out.pfx";
+  const ChildWrite r = WriteOverLimitInChild(path, GetParam(), true);
+  ASSERT_TRUE(r.killed) << r.message;
+  EXPECT_FALSE(Exists(path));
+  const std::vector<std::string> left = Entries(dir.path());
+  if (Unnamed(dir.path())) {
+    EXPECT_TRUE(left.empty());
+  } else {
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".olvanta-", 0), 0u) << left[0];
+  }
+  ASSERT_TRUE(internal::WriteNew(path, kNew, {}, GetParam()).ok());
+  EXPECT_EQ(ReadFileBytes(path), kNew);
+}
+
+// While a large file is written, another thread watches the name: whenever
+// it exists, it holds every byte.
+TEST_P(WriteNewTemp, NameAppearsOnlyComplete) {
+  TempDir dir;
+  const std::string path = dir / "large.pem";
+  const Bytes data(32 << 20, 'z');
+  std::atomic<bool> done{false};
+  std::atomic<int> partial{0}, seen{0};
+  std::thread watcher([&] {
+    while (!done.load()) {
+      struct stat st;
+      if (::stat(path.c_str(), &st) == 0) {
+        ++seen;
+        if (static_cast<std::size_t>(st.st_size) != data.size()) ++partial;
+      }
+    }
+  });
+  const Status st = internal::WriteNew(path, data, {}, GetParam());
+  done = true;
+  watcher.join();
+  ASSERT_TRUE(st.ok()) << st.error().Message();
+  EXPECT_EQ(partial.load(), 0) << "of " << seen.load() << " observations";
+  EXPECT_EQ(std::filesystem::file_size(path), data.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(WriteNew, WriteNewTemp,
+                         ::testing::Values(internal::TempFile::kUnnamedWherePossible,
+                                           internal::TempFile::kNamed),
+                         [](const auto& info) {
+                           return info.param == internal::TempFile::kNamed ? "NamedTemporary"
+                                                                           : "Unnamed";
+                         });
 
 }  // namespace
 }  // namespace olvanta::certs

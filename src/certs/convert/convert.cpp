@@ -7,11 +7,13 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "certs/analysis/describe.h"
 #include "certs/base/text.h"
 #include "certs/codec/pem.h"
+#include "certs/crypto/random.h"
 #include "certs/der/der.h"
 #include "certs/pkcs/pkcs12_encode.h"
 #include "certs/pkcs/pkcs7.h"
@@ -168,7 +170,169 @@ Result<Bytes> EncodePKCS7(const std::vector<CertPtr>& certificates) {
   return EncodeContentInfo(oids::kPkcs7SignedData, ByteView(body));
 }
 
+namespace {
+
+Error existsError() {
+  return Error(
+      "A file with this name already exists. Choose a new file name; existing files are never "
+      "replaced");
+}
+
+// The folder that holds `path`'s last component.
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+int retryOpen(const char* path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Writes all of `data` to `fd` and flushes it to stable storage; on failure
+// answers the operation ("write" or "sync") and sets `err`.
+const char* writeAndSync(int fd, ByteView data, int& err) {
+  for (std::size_t done = 0; done < data.size();) {
+    const std::size_t chunk = std::min<std::size_t>(data.size() - done, SSIZE_MAX);
+    const ssize_t n = ::write(fd, data.data() + done, chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : EIO;
+      return "write";
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  int rc;
+  do {
+    rc = ::fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    err = errno;
+    return "sync";
+  }
+  return nullptr;
+}
+
+// The temporary file of one save: unnamed (O_TMPFILE) or of a unique hidden
+// name in the target's folder. Closing it removes an unnamed file; the
+// destructor removes the temporary name.
+class PendingFile {
+ public:
+  PendingFile() = default;
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  ~PendingFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!name_.empty()) (void)::unlink(name_.c_str());
+  }
+
+  // An unnamed file in `folder`. False with `err` set when the call fails;
+  // `unsupported` tells a file system without unnamed files from other
+  // failures.
+  bool OpenUnnamed(const std::string& folder, int& err, bool& unsupported) {
+    fd_ = retryOpen(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ >= 0) return true;
+    err = errno;
+    unsupported = err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
+    return false;
+  }
+
+  // A new file of a hidden, random name in `folder`, mode 0600.
+  bool OpenNamed(const std::string& folder, int& err) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      auto random = crypto::RandomBytes(8);
+      if (!random.ok()) {
+        err = EIO;
+        return false;
+      }
+      std::string name = folder + "/.olvanta-" + HexLower(*random) + ".tmp";
+      fd_ = retryOpen(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (fd_ >= 0) {
+        name_ = std::move(name);
+        return true;
+      }
+      if (errno != EEXIST) {
+        err = errno;
+        return false;
+      }
+    }
+    err = EEXIST;
+    return false;
+  }
+
+  int fd() const { return fd_; }
+
+  // Gives the file the name `path`; fails with EEXIST when the name exists,
+  // and replaces nothing. An unnamed file is linked through /proc (what
+  // linkat with AT_EMPTY_PATH needs a privilege for). A named one is linked,
+  // or, on file systems without hard links (FAT), renamed without
+  // replacing (RENAME_NOREPLACE).
+  bool Link(const std::string& path, int& err) {
+    int rc;
+    if (name_.empty()) {
+      const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+      rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+      if (rc != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
+        rc = ::linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+    } else {
+      rc = ::link(name_.c_str(), path.c_str());
+      if (rc != 0 && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS)) {
+        rc = ::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+        if (rc == 0) name_.clear();
+      }
+    }
+    if (rc != 0) err = errno;
+    return rc == 0;
+  }
+
+  // Closes the file; false with `err` set for a failure that counts (Linux
+  // releases the descriptor even when close reports EINTR, and the data have
+  // been flushed by then).
+  bool Close(int& err) {
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    if (rc != 0 && errno != EINTR) {
+      err = errno;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string name_;  // empty for an unnamed file
+};
+
+// Flushes the folder's entries to stable storage. A folder that cannot be
+// opened for reading (write and search permission only) or whose file
+// system cannot sync folders is not an error.
+bool syncFolder(const std::string& folder, int& err) {
+  const int fd = retryOpen(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return true;
+  int rc;
+  do {
+    rc = ::fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  err = errno;
+  ::close(fd);
+  return rc == 0 || err == EINVAL || err == EROFS;
+}
+
+}  // namespace
+
 Status WriteNew(const std::string& path, ByteView data, const std::vector<std::string>& sources) {
+  return internal::WriteNew(path, data, sources, internal::TempFile::kUnnamedWherePossible);
+}
+
+namespace internal {
+
+Status WriteNew(const std::string& path, ByteView data, const std::vector<std::string>& sources,
+                TempFile kind) {
   for (const std::string& source : sources)
     if (SamePath(path, source))
       return Error("Choose a different file name. Olvanta never overwrites a source file");
@@ -177,58 +341,42 @@ Status WriteNew(const std::string& path, ByteView data, const std::vector<std::s
   // a.pem. No file name holds a NUL, so none is created.
   if (path.find('\0') != std::string::npos) return systemError("open", path, EINVAL);
 
-  // O_EXCL: the call fails if any directory entry of this name exists, a
-  // symbolic link included (dangling or not), so nothing existing is ever
-  // opened, truncated or followed; O_NOFOLLOW would add nothing.
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    const int err = errno;
-    if (err == EEXIST)
-      return Error(
-          "A file with this name already exists. Choose a new file name; existing files are never "
-          "replaced");
+  // An entry of this name, a symbolic link included (dangling or not), is
+  // refused before anything is written. The link below checks again, so an
+  // entry that appears meanwhile is refused too.
+  struct stat existing;
+  if (::lstat(path.c_str(), &existing) == 0) return existsError();
+
+  const std::string folder = folderOf(path);
+  PendingFile temp;
+  int err = 0;
+  bool unsupported = kind == TempFile::kNamed;
+  if (unsupported || !temp.OpenUnnamed(folder, err, unsupported)) {
+    if (!unsupported || !temp.OpenNamed(folder, err)) return systemError("open", path, err);
+  }
+
+  if (const char* op = writeAndSync(temp.fd(), data, err)) return systemError(op, path, err);
+
+  struct stat created;
+  const bool haveIdentity = ::fstat(temp.fd(), &created) == 0;
+  if (!temp.Link(path, err)) {
+    if (err == EEXIST) return existsError();
     return systemError("open", path, err);
   }
-  struct stat created;
-  const bool haveIdentity = ::fstat(fd, &created) == 0;
-
+  // From here on the final name is ours; a failure removes it again.
   const char* failedOp = nullptr;
-  int failure = 0;
-  for (std::size_t done = 0; done < data.size();) {
-    const std::size_t chunk = std::min<std::size_t>(data.size() - done, SSIZE_MAX);
-    const ssize_t n = ::write(fd, data.data() + done, chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failedOp = "write";
-      failure = n < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (!failedOp) {
-    int rc;
-    do {
-      rc = ::fsync(fd);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-      failedOp = "sync";
-      failure = errno;
-    }
-  }
-  // Linux releases the descriptor even when close reports EINTR, and the
-  // data has been flushed by then; only other close failures count.
-  if (::close(fd) != 0 && errno != EINTR && !failedOp) {
+  if (!temp.Close(err)) {
     failedOp = "close";
-    failure = errno;
+  } else if (!syncFolder(folder, err)) {
+    failedOp = "sync";
   }
   if (failedOp) {
     removeOwn(path, haveIdentity ? &created : nullptr);
-    return systemError(failedOp, path, failure);
+    return systemError(failedOp, path, err);
   }
   return Ok();
 }
+
+}  // namespace internal
 
 }  // namespace olvanta::certs

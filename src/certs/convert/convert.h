@@ -92,25 +92,44 @@ Result<std::string> encodeKeyPEM(const PrivateKey& key);
 // leaves room for encoders that may.
 Result<Bytes> EncodePKCS7(const std::vector<CertPtr>& certificates);
 
-// Creates `path` as a new file and stores `data` in it:
+// Creates `path` as a new file and stores `data` in it. The name appears only
+// once the file holds all of `data` on stable storage, so no reader ever sees
+// it empty or partial and a crash leaves no name behind:
 //   1. a path that SamePath (read/read.h) matches to any entry of `sources`
 //      (another spelling, a symbolic or hard link to it) is refused with
 //      "Choose a different file name. Olvanta never overwrites a source
 //      file", before the file system is touched for creation;
-//   2. the file is created with O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC and
-//      mode 0600 (less the umask); any existing directory entry of that name,
-//      a symbolic link included, makes it fail with "A file with this name
-//      already exists. Choose a new file name; existing files are never
-//      replaced", so no existing file is ever opened, truncated or replaced,
-//      even one that appeared after the caller's checks;
-//   3. all bytes are written (short writes and EINTR continue), then fsync,
-//      then close;
-//   4. when writing, flushing or closing fails, the new file is removed (if
-//      its name still names it) and the failure returned.
-// System failures read "<op> <path>: <strerror text>" with op "open",
-// "write", "sync" or "close", e.g. "open /x/y.pem: Permission denied",
-// "write /x/y.pem: File too large"; a path holding a NUL character is
-// refused as "open <path>: Invalid argument" without creating anything.
+//   2. an existing directory entry of that name, a symbolic link included
+//      (dangling or not), is refused with "A file with this name already
+//      exists. Choose a new file name; existing files are never replaced";
+//   3. the data go to an unnamed file in the target's folder (O_TMPFILE,
+//      mode 0600 less the umask), or, where the file system has no unnamed
+//      files, to a new file of a unique hidden name there (O_CREAT | O_EXCL,
+//      mode 0600); all bytes are written (short writes and EINTR continue),
+//      then fsync;
+//   4. the file gets the final name with linkat (link for the named
+//      temporary), which never replaces an entry: a name that appeared
+//      meanwhile is refused as in step 2; then the file is closed, the
+//      temporary name removed and the folder synced;
+//   5. when any step fails, the new file is gone (the unnamed file vanishes
+//      on close, the temporary name and a final name that still names our
+//      file are removed) and the failure returned.
+// System failures read "<op> <path>: <strerror text>" with op "open" (the
+// temporary file or the final name cannot be made), "write", "sync" or
+// "close", e.g. "open /x/y.pem: Permission denied", "write /x/y.pem: File
+// too large"; a path holding a NUL character is refused as "open <path>:
+// Invalid argument" without creating anything.
 Status WriteNew(const std::string& path, ByteView data, const std::vector<std::string>& sources);
+
+namespace internal {
+
+// How WriteNew makes its temporary file: unnamed where the file system
+// allows it (what WriteNew does), or always named (what it falls back to;
+// for the tests of that path).
+enum class TempFile { kUnnamedWherePossible, kNamed };
+Status WriteNew(const std::string& path, ByteView data, const std::vector<std::string>& sources,
+                TempFile kind);
+
+}  // namespace internal
 
 }  // namespace olvanta::certs
