@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,40 +51,63 @@ inline void SecureWipe(Bytes& b) {
   b.clear();
 }
 
-// A byte buffer that wipes itself when destroyed. For key material and
-// passwords.
+// An allocator that overwrites every block before it returns it to the heap,
+// so that key material and passwords never stay behind in freed memory, also
+// not in the blocks a growing container leaves behind when it reallocates.
+template <class T>
+struct WipingAllocator {
+  using value_type = T;
+  WipingAllocator() = default;
+  template <class U>
+  WipingAllocator(const WipingAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, std::size_t n) noexcept {
+    SecureWipe(p, n * sizeof(T));
+    std::allocator<T>().deallocate(p, n);
+  }
+  template <class U>
+  bool operator==(const WipingAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+// Storage for secrets: bytes and text whose every block is wiped when freed.
+using SecretBuffer = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
+using SecretString = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
+
+inline void Append(SecretBuffer& out, ByteView b) {
+  out.insert(out.end(), b.begin(), b.end());
+}
+// Wipes the contents now (the blocks are wiped again when freed).
+inline void SecureWipe(SecretString& s) {
+  SecureWipe(s.data(), s.size());
+  s.clear();
+}
+
+// A byte buffer for key material and passwords: its storage wipes every
+// block it frees, and it wipes itself when destroyed.
 class SecretBytes {
  public:
   SecretBytes() = default;
   explicit SecretBytes(ByteView b) : b_(b.begin(), b.end()) {}
-  explicit SecretBytes(Bytes&& b) : b_(std::move(b)) {}
-  SecretBytes(const SecretBytes& o) : b_(o.b_) {}
-  SecretBytes(SecretBytes&& o) noexcept : b_(std::move(o.b_)) {}
-  SecretBytes& operator=(const SecretBytes& o) {
-    if (this != &o) {
-      SecureWipe(b_);
-      b_ = o.b_;
-    }
-    return *this;
-  }
-  SecretBytes& operator=(SecretBytes&& o) noexcept {
-    if (this != &o) {
-      SecureWipe(b_);
-      b_ = std::move(o.b_);
-    }
-    return *this;
-  }
-  ~SecretBytes() { SecureWipe(b_); }
+  // Takes the bytes of `b` and wipes `b` (its storage cannot be adopted).
+  explicit SecretBytes(Bytes&& b) : b_(b.begin(), b.end()) { SecureWipe(b); }
+  explicit SecretBytes(SecretBuffer&& b) : b_(std::move(b)) {}
+  SecretBytes(const SecretBytes& o) = default;
+  SecretBytes(SecretBytes&& o) noexcept = default;
+  SecretBytes& operator=(const SecretBytes& o) = default;
+  SecretBytes& operator=(SecretBytes&& o) noexcept = default;
+  ~SecretBytes() = default;
 
-  ByteView view() const { return b_; }
+  ByteView view() const { return ByteView(b_.data(), b_.size()); }
   const std::uint8_t* data() const { return b_.data(); }
   std::uint8_t* data() { return b_.data(); }
   std::size_t size() const { return b_.size(); }
   bool empty() const { return b_.empty(); }
-  Bytes& raw() { return b_; }
+  SecretBuffer& raw() { return b_; }
 
  private:
-  Bytes b_;
+  SecretBuffer b_;
 };
 
 }  // namespace olvanta

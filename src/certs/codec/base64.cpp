@@ -77,8 +77,11 @@ std::optional<Bytes> decode(std::string_view text, bool skipSpace) {
 
 }  // namespace
 
-std::string Base64Encode(ByteView data) {
-  std::string out;
+namespace {
+
+template <class Str>
+Str encodeInto(ByteView data) {
+  Str out;
   out.reserve((data.size() + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 3 <= data.size(); i += 3) {
@@ -102,6 +105,16 @@ std::string Base64Encode(ByteView data) {
     out.push_back('=');
   }
   return out;
+}
+
+}  // namespace
+
+std::string Base64Encode(ByteView data) {
+  return encodeInto<std::string>(data);
+}
+
+SecretString Base64EncodeSecret(ByteView data) {
+  return encodeInto<SecretString>(data);
 }
 
 std::optional<Bytes> Base64Decode(std::string_view text) {

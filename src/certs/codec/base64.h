@@ -12,6 +12,8 @@ namespace olvanta::codec {
 // The Base64 text of `data`: standard alphabet ("+", "/"), padded with "="
 // to a multiple of four characters, no line breaks.
 std::string Base64Encode(ByteView data);
+// The same text in wiping storage, for key material.
+SecretString Base64EncodeSecret(ByteView data);
 
 // Decodes Base64 text strictly: only the standard alphabet ("-" and "_" of
 // the URL-safe alphabet are refused), the length a multiple of four, "="

@@ -189,10 +189,14 @@ std::vector<PemBlock> FindPemBlocks(ByteView data) {
   return blocks;
 }
 
-std::string EncodePemBlock(std::string_view label, ByteView der) {
-  const std::string b64 = Base64Encode(der);
-  std::string out;
-  out.reserve(b64.size() + b64.size() / 64 + 2 * (label.size() + 16) + 2);
+namespace {
+
+// The text is built in one buffer reserved to its final size.
+template <class Str, Str (*encode)(ByteView)>
+Str pemBlockOf(std::string_view label, ByteView der) {
+  const Str b64 = encode(der);
+  Str out;
+  out.reserve(b64.size() + (b64.size() + 63) / 64 + 2 * (label.size() + 16) + 2);
   out.append(kBegin).append(label).append(kDashes).push_back('\n');
   for (std::size_t i = 0; i < b64.size(); i += 64) {
     out.append(b64, i, 64);
@@ -200,6 +204,16 @@ std::string EncodePemBlock(std::string_view label, ByteView der) {
   }
   out.append(kEnd).append(label).append(kDashes).push_back('\n');
   return out;
+}
+
+}  // namespace
+
+std::string EncodePemBlock(std::string_view label, ByteView der) {
+  return pemBlockOf<std::string, Base64Encode>(label, der);
+}
+
+SecretString EncodeSecretPemBlock(std::string_view label, ByteView der) {
+  return pemBlockOf<SecretString, Base64EncodeSecret>(label, der);
 }
 
 }  // namespace olvanta::codec

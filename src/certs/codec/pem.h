@@ -50,5 +50,7 @@ std::vector<PemBlock> FindPemBlocks(ByteView data);
 // when needed, none for empty data), "-----END " label "-----"; no headers;
 // every line, the last included, ends in a single LF.
 std::string EncodePemBlock(std::string_view label, ByteView der);
+// The same block in wiping storage (its Base64 too), for key material.
+SecretString EncodeSecretPemBlock(std::string_view label, ByteView der);
 
 }  // namespace olvanta::codec

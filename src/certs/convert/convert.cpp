@@ -119,7 +119,7 @@ Result<Bytes> Convert(const Set& set, std::string_view id, std::string_view targ
     return EncodePkcs12(*key, *cert, others, password);
   }
   // "key-pem" and "pem-chain-key": the key first, so that its error wins.
-  OLV_ASSIGN_OR_RETURN(std::string keyText, encodeKeyPEM(*key));
+  OLV_ASSIGN_OR_RETURN(SecretString keyText, encodeKeyPEM(*key));
   // One allocation, so that no stray copy of the key text is left behind in
   // memory released by a reallocation.
   const std::string chainText = target == "pem-chain-key" ? encodeCertsPEM(chain) : "";
@@ -142,9 +142,9 @@ std::string encodeCertsPEM(const std::vector<CertPtr>& certificates) {
   return out;
 }
 
-Result<std::string> encodeKeyPEM(const PrivateKey& key) {
+Result<SecretString> encodeKeyPEM(const PrivateKey& key) {
   OLV_ASSIGN_OR_RETURN(SecretBytes der, EncodePkcs8PrivateKey(key));
-  return codec::EncodePemBlock("PRIVATE KEY", der.view());
+  return codec::EncodeSecretPemBlock("PRIVATE KEY", der.view());
 }
 
 Result<Bytes> EncodePKCS7(const std::vector<CertPtr>& certificates) {

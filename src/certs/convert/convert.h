@@ -78,9 +78,10 @@ Result<Bytes> Convert(const Set& set, std::string_view id, std::string_view targ
 std::string encodeCertsPEM(const std::vector<CertPtr>& certificates);
 
 // The key as an unencrypted PKCS#8 PrivateKeyInfo (EncodePkcs8PrivateKey) in
-// one strict "PRIVATE KEY" block. The text holds key material: callers wipe
-// it. Errors: EncodePkcs8PrivateKey's ("unsupported private key type %T").
-Result<std::string> encodeKeyPEM(const PrivateKey& key);
+// one strict "PRIVATE KEY" block. The text holds key material and lives in
+// wiping storage, as do the DER and Base64 it is made from. Errors:
+// EncodePkcs8PrivateKey's ("unsupported private key type %T").
+Result<SecretString> encodeKeyPEM(const PrivateKey& key);
 
 // A certificates-only PKCS#7 SignedData (RFC 2315) in DER:
 //   30 len { 06 09 2A864886F70D010702,

@@ -128,8 +128,10 @@ Result<Bytes> Encrypt(Cipher cipher, ByteView key, ByteView iv, ByteView plainte
   if (plaintext.size() > static_cast<std::size_t>(INT32_MAX) - s.blockSize) {
     return Error("The data is too large to encrypt");
   }
-  SecretBytes padded(plaintext);
   const std::size_t pad = s.blockSize - plaintext.size() % s.blockSize;
+  SecretBytes padded;
+  padded.raw().reserve(plaintext.size() + pad);
+  Append(padded.raw(), plaintext);
   padded.raw().insert(padded.raw().end(), pad, static_cast<std::uint8_t>(pad));
   Bytes out(padded.size());
   OLV_RETURN_IF_ERROR(cbc(cipher, key, iv, padded.view(), out.data(), true));
@@ -146,7 +148,7 @@ Result<SecretBytes> Decrypt(Cipher cipher, ByteView key, ByteView iv, ByteView c
   if (ciphertext.size() > static_cast<std::size_t>(INT32_MAX)) {
     return Error("The data is too large to decrypt");
   }
-  SecretBytes out{Bytes(ciphertext.size())};
+  SecretBytes out{SecretBuffer(ciphertext.size())};
   OLV_RETURN_IF_ERROR(cbc(cipher, key, iv, ciphertext, out.data(), false));
 
   // RFC 5652 section 6.3. Every byte is looked at whatever the outcome.

@@ -350,14 +350,49 @@ Bytes EncodeLength(std::size_t length) {
   return out;
 }
 
-Bytes Tlv(std::uint8_t tag, ByteView contents) {
-  Bytes out;
-  Bytes len = EncodeLength(contents.size());
-  out.reserve(1 + len.size() + contents.size());
+namespace {
+
+std::size_t lengthOctets(std::size_t length) {
+  std::size_t n = 1;
+  if (length >= 0x80)
+    for (; length; length >>= 8)
+      ++n;
+  return n;
+}
+
+// tag || length || the parts, written into one buffer reserved to its final
+// size, so that no temporary copy of the contents is made or freed.
+template <class Out>
+Out tlvOf(std::uint8_t tag, std::initializer_list<ByteView> parts) {
+  std::size_t length = 0;
+  for (ByteView p : parts)
+    length += p.size();
+  Out out;
+  out.reserve(1 + lengthOctets(length) + length);
   out.push_back(tag);
-  Append(out, len);
-  Append(out, contents);
+  const Bytes len = EncodeLength(length);
+  out.insert(out.end(), len.begin(), len.end());
+  for (ByteView p : parts)
+    out.insert(out.end(), p.begin(), p.end());
   return out;
+}
+
+// A non-negative INTEGER from big-endian magnitude bytes, in one buffer.
+template <class Out>
+Out unsignedIntegerOf(ByteView magnitude) {
+  std::size_t i = 0;
+  while (i < magnitude.size() && magnitude[i] == 0)
+    ++i;
+  static constexpr std::uint8_t kZero[] = {0};
+  const ByteView digits = magnitude.subspan(i);
+  const bool pad = digits.empty() || (digits[0] & 0x80);
+  return tlvOf<Out>(kInteger, {pad ? ByteView(kZero) : ByteView(), digits});
+}
+
+}  // namespace
+
+Bytes Tlv(std::uint8_t tag, ByteView contents) {
+  return tlvOf<Bytes>(tag, {contents});
 }
 
 Bytes Concat(std::initializer_list<ByteView> parts) {
@@ -372,7 +407,7 @@ Bytes Concat(std::initializer_list<ByteView> parts) {
 }
 
 Bytes Sequence(std::initializer_list<ByteView> elements) {
-  return Tlv(kSequence, Concat(elements));
+  return tlvOf<Bytes>(kSequence, elements);
 }
 
 Bytes Sequence(const std::vector<Bytes>& elements) {
@@ -380,6 +415,18 @@ Bytes Sequence(const std::vector<Bytes>& elements) {
   for (const Bytes& e : elements)
     Append(body, e);
   return Tlv(kSequence, body);
+}
+
+SecretBytes SecretTlv(std::uint8_t tag, std::initializer_list<ByteView> contents) {
+  return SecretBytes(tlvOf<SecretBuffer>(tag, contents));
+}
+
+SecretBytes SecretSequence(std::initializer_list<ByteView> elements) {
+  return SecretBytes(tlvOf<SecretBuffer>(kSequence, elements));
+}
+
+SecretBytes SecretUnsignedInteger(ByteView magnitude) {
+  return SecretBytes(unsignedIntegerOf<SecretBuffer>(magnitude));
 }
 
 Bytes Set(std::initializer_list<ByteView> elements) {
@@ -411,17 +458,7 @@ Bytes Integer(int64_t value) {
 }
 
 Bytes UnsignedInteger(ByteView magnitude) {
-  std::size_t i = 0;
-  while (i < magnitude.size() && magnitude[i] == 0)
-    ++i;
-  Bytes body;
-  if (i == magnitude.size()) {
-    body.push_back(0);
-  } else {
-    if (magnitude[i] & 0x80) body.push_back(0);
-    Append(body, magnitude.subspan(i));
-  }
-  return Tlv(kInteger, body);
+  return unsignedIntegerOf<Bytes>(magnitude);
 }
 
 Bytes OctetString(ByteView contents) {
@@ -429,11 +466,8 @@ Bytes OctetString(ByteView contents) {
 }
 
 Bytes BitStringBytes(ByteView contents) {
-  Bytes body;
-  body.reserve(contents.size() + 1);
-  body.push_back(0);
-  Append(body, contents);
-  return Tlv(kBitString, body);
+  static constexpr std::uint8_t kNoUnusedBits[] = {0};
+  return tlvOf<Bytes>(kBitString, {kNoUnusedBits, contents});
 }
 
 Bytes ObjectIdentifier(const Oid& oid) {

@@ -5,7 +5,8 @@
 // form, minimal INTEGER encodings, BOOLEAN 00/FF and BIT STRING unused bits
 // below 8. Every view it hands out points into the input it was given.
 //
-// The writer builds encodings bottom-up as byte vectors:
+// The writer builds encodings bottom-up as byte vectors, each in one buffer
+// reserved to its final size:
 //   der::Sequence({der::Integer(3), der::OctetString(data)})
 #pragma once
 
@@ -175,5 +176,12 @@ Bytes Explicit(int n, ByteView inner);  // [n] EXPLICIT
 Bytes Utf8String(std::string_view s);
 Bytes PrintableString(std::string_view s);
 Bytes BmpString(ByteView utf16be);
+
+// The same encodings for key material, built in wiping storage: neither the
+// result nor any intermediate buffer leaves the contents in freed memory.
+// SecretTlv's contents are the concatenation of the parts.
+SecretBytes SecretTlv(std::uint8_t tag, std::initializer_list<ByteView> contents);
+SecretBytes SecretSequence(std::initializer_list<ByteView> elements);
+SecretBytes SecretUnsignedInteger(ByteView magnitude);
 
 }  // namespace olvanta::der

@@ -46,10 +46,6 @@ bool IsOdd(ByteView m) {
 }
 
 // Moves an encoding into a buffer that wipes itself.
-SecretBytes Secret(Bytes&& b) {
-  return SecretBytes(std::move(b));
-}
-
 struct OtherKind {
   ByteView oid;
   const char* name;
@@ -161,6 +157,7 @@ Result<KeyPtr> ParseSec1PrivateKey(ByteView der, const Curve* curveHint) {
 
   EcPrivateKey key;
   key.curve = *curve;
+  key.d.raw().reserve(info.fieldSize);
   key.d.raw().assign(info.fieldSize - d.size(), 0);
   Append(key.d.raw(), d);
   auto point = crypto::EcPublicFromPrivate(info.cryptoCurve, key.d.view());
@@ -291,46 +288,47 @@ Result<KeyPtr> asSigner(const KeyPtr& key) {
 
 // ---- Encoding --------------------------------------------------------------
 
+// Every buffer that holds private values is SecretBytes, built by the
+// DER writer's wiping forms; the public parts are ordinary bytes.
 Result<SecretBytes> EncodePkcs8PrivateKey(const PrivateKey& key) {
-  SecretBytes algId, inner;
+  Bytes algId;
+  SecretBytes inner;
   if (const RsaPrivateKey* rsa = key.rsa()) {
-    algId = Secret(der::Sequence({der::Tlv(der::kOid, oids::kRsaEncryption), der::Null()}));
-    SecretBytes parts[] = {
-        Secret(der::Integer(0)),
-        Secret(der::UnsignedInteger(rsa->n)),
-        Secret(der::UnsignedInteger(rsa->e)),
-        Secret(der::UnsignedInteger(rsa->d.view())),
-        Secret(der::UnsignedInteger(rsa->p.view())),
-        Secret(der::UnsignedInteger(rsa->q.view())),
-        Secret(der::UnsignedInteger(rsa->dp.view())),
-        Secret(der::UnsignedInteger(rsa->dq.view())),
-        Secret(der::UnsignedInteger(rsa->qinv.view())),
-    };
-    SecretBytes body;
-    for (const SecretBytes& p : parts)
-      Append(body.raw(), p.view());
-    inner = Secret(der::Tlv(der::kSequence, body.view()));
+    algId = der::Sequence({der::Tlv(der::kOid, oids::kRsaEncryption), der::Null()});
+    const Bytes version = der::Integer(0);
+    const Bytes n = der::UnsignedInteger(rsa->n);
+    const Bytes e = der::UnsignedInteger(rsa->e);
+    const SecretBytes d = der::SecretUnsignedInteger(rsa->d.view());
+    const SecretBytes p = der::SecretUnsignedInteger(rsa->p.view());
+    const SecretBytes q = der::SecretUnsignedInteger(rsa->q.view());
+    const SecretBytes dp = der::SecretUnsignedInteger(rsa->dp.view());
+    const SecretBytes dq = der::SecretUnsignedInteger(rsa->dq.view());
+    const SecretBytes qinv = der::SecretUnsignedInteger(rsa->qinv.view());
+    inner = der::SecretSequence(
+        {version, n, e, d.view(), p.view(), q.view(), dp.view(), dq.view(), qinv.view()});
   } else if (const EcPrivateKey* ec = key.ec()) {
     const internal::CurveInfo& info = internal::Info(ec->curve);
-    algId = Secret(der::Sequence(
-        {der::Tlv(der::kOid, oids::kEcPublicKey), der::Tlv(der::kOid, info.oidContents)}));
+    algId = der::Sequence(
+        {der::Tlv(der::kOid, oids::kEcPublicKey), der::Tlv(der::kOid, info.oidContents)});
     // The scalar padded to the order's length (RFC 5915 §3).
-    SecretBytes d;
-    d.raw().assign(info.fieldSize > ec->d.size() ? info.fieldSize - ec->d.size() : 0, 0);
-    Append(d.raw(), ec->d.view());
-    SecretBytes version = Secret(der::Integer(1));
-    SecretBytes octets = Secret(der::OctetString(d.view()));
-    Bytes pub = der::Tlv(der::ContextConstructed(1), der::BitStringBytes(ec->point));
-    inner = Secret(der::Sequence({version.view(), octets.view(), pub}));
+    static constexpr std::uint8_t kZeros[66] = {};
+    static_assert(sizeof kZeros >= 66, "P-521 scalars have 66 bytes");
+    const std::size_t padding =
+        std::min(info.fieldSize > ec->d.size() ? info.fieldSize - ec->d.size() : 0, sizeof kZeros);
+    const Bytes version = der::Integer(1);
+    const SecretBytes octets =
+        der::SecretTlv(der::kOctetString, {ByteView(kZeros, padding), ec->d.view()});
+    const Bytes pub = der::Tlv(der::ContextConstructed(1), der::BitStringBytes(ec->point));
+    inner = der::SecretSequence({version, octets.view(), pub});
   } else if (const Ed25519PrivateKey* ed = key.ed25519()) {
-    algId = Secret(der::Sequence({der::Tlv(der::kOid, oids::kEd25519)}));
-    inner = Secret(der::OctetString(ed->seed.view()));
+    algId = der::Sequence({der::Tlv(der::kOid, oids::kEd25519)});
+    inner = der::SecretTlv(der::kOctetString, {ed->seed.view()});
   } else {
     return Error("unsupported private key type " + key.TypeName());
   }
-  SecretBytes version = Secret(der::Integer(0));
-  SecretBytes octets = Secret(der::OctetString(inner.view()));
-  return Secret(der::Sequence({version.view(), algId.view(), octets.view()}));
+  const Bytes version = der::Integer(0);
+  const SecretBytes octets = der::SecretTlv(der::kOctetString, {inner.view()});
+  return der::SecretSequence({version, algId, octets.view()});
 }
 
 // ---- PrivateKey ------------------------------------------------------------

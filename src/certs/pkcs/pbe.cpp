@@ -214,7 +214,7 @@ std::string OidText(ByteView oid) {
 
 Result<Pkcs12Password> EncodePkcs12Password(std::string_view password) {
   Pkcs12Password out;
-  Bytes& bmp = out.bmp.raw();
+  SecretBuffer& bmp = out.bmp.raw();
   bmp.reserve(password.size() * 2 + 2);
   for (std::size_t pos = 0; pos < password.size();) {
     int32_t cp = DecodeUtf8(password, pos);
