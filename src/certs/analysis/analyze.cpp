@@ -8,6 +8,7 @@
 #include "certs/analysis/pool.h"
 #include "certs/analysis/workers.h"
 #include "certs/base/text.h"
+#include "certs/x509/algorithms.h"
 #include "certs/x509/identity.h"
 #include "certs/x509/signature.h"
 
@@ -61,16 +62,7 @@ Severity noteSeverity(NoteKind kind) {
 }
 
 bool isWeakSignature(SignatureAlgorithm a) {
-  switch (a) {
-    case SignatureAlgorithm::kMd2Rsa:
-    case SignatureAlgorithm::kMd5Rsa:
-    case SignatureAlgorithm::kSha1Rsa:
-    case SignatureAlgorithm::kDsaSha1:
-    case SignatureAlgorithm::kEcdsaSha1:
-      return true;
-    default:
-      return false;
-  }
+  return SignatureAlgorithmInfo(a).weak;
 }
 
 class Builder {

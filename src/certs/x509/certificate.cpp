@@ -8,6 +8,7 @@
 
 #include "certs/der/der.h"
 #include "certs/keys/oids.h"
+#include "certs/x509/algorithms.h"
 #include "certs/x509/internal.h"
 #include "certs/x509/oids.h"
 
@@ -24,33 +25,6 @@ Error Malformed() {
 constexpr std::size_t kMaxSerialBytes = 64;
 
 // ---- Signature algorithms --------------------------------------------------
-
-struct PlainAlgorithm {
-  ByteView oid;
-  SignatureAlgorithm alg;
-};
-// Algorithms named by their identifier alone. RFC 8017 A.2.4 asks for NULL
-// parameters with the RSA ones and RFC 5758 section 3.2 and RFC 9881 for
-// none with the others, but whatever stands there takes no part in the
-// verification, which the signature over the to-be-signed part (holding
-// the same identifier) protects anyway; so any parameters are accepted.
-constexpr PlainAlgorithm kPlainAlgorithms[] = {
-    {oids::kSha256Rsa, SignatureAlgorithm::kSha256Rsa},
-    {oids::kEcdsaSha256, SignatureAlgorithm::kEcdsaSha256},
-    {oids::kEcdsaSha384, SignatureAlgorithm::kEcdsaSha384},
-    {oids::kSha384Rsa, SignatureAlgorithm::kSha384Rsa},
-    {oids::kSha512Rsa, SignatureAlgorithm::kSha512Rsa},
-    {oids::kSha1Rsa, SignatureAlgorithm::kSha1Rsa},
-    {oids::kSha1RsaOiw, SignatureAlgorithm::kSha1Rsa},
-    {oids::kEcdsaSha512, SignatureAlgorithm::kEcdsaSha512},
-    {oids::kEcdsaSha1, SignatureAlgorithm::kEcdsaSha1},
-    {oids::kMd5Rsa, SignatureAlgorithm::kMd5Rsa},
-    {oids::kDsaSha1, SignatureAlgorithm::kDsaSha1},
-    {oids::kDsaSha256, SignatureAlgorithm::kDsaSha256},
-    {oids::kMlDsa44, SignatureAlgorithm::kMlDsa44},
-    {oids::kMlDsa65, SignatureAlgorithm::kMlDsa65},
-    {oids::kMlDsa87, SignatureAlgorithm::kMlDsa87},
-};
 
 enum class PssHash { kNone, kSha256, kSha384, kSha512 };
 
@@ -516,8 +490,14 @@ SignatureAlgorithm SignatureAlgorithmFromIdentifier(ByteView contents) {
   }
   if (!r.ExpectEnd().ok()) return SignatureAlgorithm::kUnknown;
 
-  for (const PlainAlgorithm& a : kPlainAlgorithms)
-    if (Equal(*oid, a.oid)) return a.alg;
+  // Algorithms named by their identifier alone. RFC 8017 A.2.4 asks for NULL
+  // parameters with the RSA ones and RFC 5758 section 3.2 and RFC 9881 for
+  // none with the others, but whatever stands there takes no part in the
+  // verification, which the signature over the to-be-signed part (holding
+  // the same identifier) protects anyway; so any parameters are accepted.
+  for (const SignatureAlgorithmRow& a : kSignatureAlgorithms)
+    if ((!a.oid.empty() && Equal(*oid, a.oid)) || (!a.otherOid.empty() && Equal(*oid, a.otherOid)))
+      return a.alg;
   // RFC 8410 section 3: the parameters of id-Ed25519 MUST be absent.
   if (Equal(*oid, oids::kEd25519))
     return params ? SignatureAlgorithm::kUnknown : SignatureAlgorithm::kEd25519;
@@ -527,47 +507,8 @@ SignatureAlgorithm SignatureAlgorithmFromIdentifier(ByteView contents) {
 }
 
 std::string SignatureAlgorithmName(SignatureAlgorithm alg) {
-  switch (alg) {
-    case SignatureAlgorithm::kMd5Rsa:
-      return "MD5-RSA";
-    case SignatureAlgorithm::kSha1Rsa:
-      return "SHA1-RSA";
-    case SignatureAlgorithm::kSha256Rsa:
-      return "SHA256-RSA";
-    case SignatureAlgorithm::kSha384Rsa:
-      return "SHA384-RSA";
-    case SignatureAlgorithm::kSha512Rsa:
-      return "SHA512-RSA";
-    case SignatureAlgorithm::kDsaSha1:
-      return "DSA-SHA1";
-    case SignatureAlgorithm::kDsaSha256:
-      return "DSA-SHA256";
-    case SignatureAlgorithm::kEcdsaSha1:
-      return "ECDSA-SHA1";
-    case SignatureAlgorithm::kEcdsaSha256:
-      return "ECDSA-SHA256";
-    case SignatureAlgorithm::kEcdsaSha384:
-      return "ECDSA-SHA384";
-    case SignatureAlgorithm::kEcdsaSha512:
-      return "ECDSA-SHA512";
-    case SignatureAlgorithm::kSha256RsaPss:
-      return "SHA256-RSAPSS";
-    case SignatureAlgorithm::kSha384RsaPss:
-      return "SHA384-RSAPSS";
-    case SignatureAlgorithm::kSha512RsaPss:
-      return "SHA512-RSAPSS";
-    case SignatureAlgorithm::kEd25519:
-      return "Ed25519";
-    case SignatureAlgorithm::kMlDsa44:
-      return "ML-DSA-44";
-    case SignatureAlgorithm::kMlDsa65:
-      return "ML-DSA-65";
-    case SignatureAlgorithm::kMlDsa87:
-      return "ML-DSA-87";
-    case SignatureAlgorithm::kUnknown:
-    case SignatureAlgorithm::kMd2Rsa:
-      break;
-  }
+  const std::string_view name = SignatureAlgorithmInfo(alg).name;
+  if (!name.empty()) return std::string(name);
   return std::to_string(static_cast<int>(alg));
 }
 

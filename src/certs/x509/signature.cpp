@@ -3,12 +3,13 @@
 #include "certs/crypto/verify.h"
 #include "certs/keys/curves.h"
 #include "certs/mldsa/mldsa.h"
+#include "certs/x509/algorithms.h"
 
 namespace olvanta::certs {
 
 namespace {
 
-enum class Family { kRsa, kRsaPss, kEcdsa, kEd25519, kMlDsa, kDsa };
+using Family = SignatureFamily;
 
 struct AlgorithmInfo {
   Family family;
@@ -17,48 +18,9 @@ struct AlgorithmInfo {
 };
 
 std::optional<AlgorithmInfo> Lookup(SignatureAlgorithm alg) {
-  using crypto::Hash;
-  switch (alg) {
-    case SignatureAlgorithm::kSha1Rsa:
-      return AlgorithmInfo{Family::kRsa, Hash::kSha1};
-    case SignatureAlgorithm::kSha256Rsa:
-      return AlgorithmInfo{Family::kRsa, Hash::kSha256};
-    case SignatureAlgorithm::kSha384Rsa:
-      return AlgorithmInfo{Family::kRsa, Hash::kSha384};
-    case SignatureAlgorithm::kSha512Rsa:
-      return AlgorithmInfo{Family::kRsa, Hash::kSha512};
-    case SignatureAlgorithm::kSha256RsaPss:
-      return AlgorithmInfo{Family::kRsaPss, Hash::kSha256};
-    case SignatureAlgorithm::kSha384RsaPss:
-      return AlgorithmInfo{Family::kRsaPss, Hash::kSha384};
-    case SignatureAlgorithm::kSha512RsaPss:
-      return AlgorithmInfo{Family::kRsaPss, Hash::kSha512};
-    case SignatureAlgorithm::kDsaSha1:
-      return AlgorithmInfo{Family::kDsa, Hash::kSha1};
-    case SignatureAlgorithm::kDsaSha256:
-      return AlgorithmInfo{Family::kDsa, Hash::kSha256};
-    case SignatureAlgorithm::kEcdsaSha1:
-      return AlgorithmInfo{Family::kEcdsa, Hash::kSha1};
-    case SignatureAlgorithm::kEcdsaSha256:
-      return AlgorithmInfo{Family::kEcdsa, Hash::kSha256};
-    case SignatureAlgorithm::kEcdsaSha384:
-      return AlgorithmInfo{Family::kEcdsa, Hash::kSha384};
-    case SignatureAlgorithm::kEcdsaSha512:
-      return AlgorithmInfo{Family::kEcdsa, Hash::kSha512};
-    case SignatureAlgorithm::kEd25519:
-      return AlgorithmInfo{Family::kEd25519, Hash::kSha512};
-    case SignatureAlgorithm::kMlDsa44:
-      return AlgorithmInfo{Family::kMlDsa, Hash::kSha512, crypto::MlDsaLevel::k44};
-    case SignatureAlgorithm::kMlDsa65:
-      return AlgorithmInfo{Family::kMlDsa, Hash::kSha512, crypto::MlDsaLevel::k65};
-    case SignatureAlgorithm::kMlDsa87:
-      return AlgorithmInfo{Family::kMlDsa, Hash::kSha512, crypto::MlDsaLevel::k87};
-    case SignatureAlgorithm::kUnknown:
-    case SignatureAlgorithm::kMd2Rsa:
-    case SignatureAlgorithm::kMd5Rsa:
-      break;
-  }
-  return std::nullopt;
+  const SignatureAlgorithmRow& row = SignatureAlgorithmInfo(alg);
+  if (row.family == Family::kNone) return std::nullopt;
+  return AlgorithmInfo{row.family, row.hash, row.level};
 }
 
 bool KeyFits(Family family, crypto::MlDsaLevel level, PublicKeyKind kind) {
@@ -75,6 +37,7 @@ bool KeyFits(Family family, crypto::MlDsaLevel level, PublicKeyKind kind) {
              (level == crypto::MlDsaLevel::k65 && kind == PublicKeyKind::kMlDsa65) ||
              (level == crypto::MlDsaLevel::k87 && kind == PublicKeyKind::kMlDsa87);
     case Family::kDsa:
+    case Family::kNone:
       return false;
   }
   return false;
@@ -88,7 +51,7 @@ SignatureCheck FromVerify(crypto::VerifyResult r) {
 // nullopt when the signature has to be verified; `info` is set then.
 std::optional<SignatureCheck> Precheck(SignatureAlgorithm alg, const PublicKey& key,
                                        std::optional<AlgorithmInfo>& info) {
-  if (alg == SignatureAlgorithm::kMd5Rsa) return SignatureCheck::kInsecure;
+  if (SignatureAlgorithmInfo(alg).insecure) return SignatureCheck::kInsecure;
   info = Lookup(alg);
   if (!info) return SignatureCheck::kUnsupported;
   if (key.kind == PublicKeyKind::kOther || UnverifiableKey(key))
@@ -121,6 +84,7 @@ SignatureCheck CheckSignature(SignatureAlgorithm alg, ByteView tbs, ByteView sig
       return crypto::MlDsaVerify(info->level, key.raw, tbs, signature) ? SignatureCheck::kOk
                                                                        : SignatureCheck::kFailed;
     case Family::kDsa:
+    case Family::kNone:
       break;
   }
   return SignatureCheck::kUnsupported;
@@ -136,7 +100,7 @@ bool UnverifiableKey(const PublicKey& key) {
 }
 
 bool Verifiable(SignatureAlgorithm alg) {
-  if (alg == SignatureAlgorithm::kMd5Rsa) return false;
+  if (SignatureAlgorithmInfo(alg).insecure) return false;
   std::optional<AlgorithmInfo> info = Lookup(alg);
   return info && info->family != Family::kDsa;
 }
@@ -181,6 +145,7 @@ SignatureCheck CheckSignature(SignatureAlgorithm alg, ByteView tbs, ByteView sig
       return FromVerify(k.VerifyEd25519(tbs, signature));
     case Family::kMlDsa:
     case Family::kDsa:
+    case Family::kNone:
       break;
   }
   return SignatureCheck::kUnsupported;
