@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <unordered_map>
 
 #include "certs/analysis/analyze.h"
 #include "certs/analysis/describe.h"
@@ -41,11 +43,30 @@ bool SupportedExtension(std::string_view path) {
 // holding a NUL names no file (the system would read it only up to the NUL,
 // another file). This only sorts paths out early: the read itself checks the
 // descriptor it opened (ReadRegularFile), since the path may change between.
-bool ReadableFile(const std::string& path) {
+bool ReadableFile(const std::string& path, struct stat& st) {
   if (path.find('\0') != std::string::npos) return false;
-  struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;
   return S_ISREG(st.st_mode);
+}
+
+// The key under which a path can be the same file as another by the text
+// test of SamePath: its last element, case-folded. Two paths whose absolute
+// texts match (exactly or folded) have equal keys, so only paths with the
+// same key or the same file identity need SamePath.
+std::string duplicateKey(std::string_view path) {
+  const std::string base = App::baseName(path);
+  std::string key;
+  key.reserve(base.size());
+  for (std::size_t i = 0; i < base.size();) {
+    const std::size_t start = i;
+    const int32_t cp = DecodeUtf8(base, i);
+    if (cp < 0) {
+      key.append(base, start, i - start);
+    } else {
+      AppendUtf8(key, certs::SimpleFold(cp));
+    }
+  }
+  return key;
 }
 
 // Wipes `b` and gives its memory back (clear() alone keeps the capacity).
@@ -60,6 +81,8 @@ struct App::loadedFile {
   std::string id;
   std::string path;
   std::string name;
+  dev_t device = 0;  // the file's identity when it was taken in
+  ino_t inode = 0;
   Bytes data;  // held only in state "password"
   std::shared_ptr<const certs::Parsed> parsed;
   certs::FileState state;
@@ -154,9 +177,21 @@ Result<View> App::addFilesLocked(const std::vector<std::string>& paths) {
       (void)toParse[i].first->load(std::move(toParse[i].second), "");
     });
   };
+  // The loaded files by duplicate key and by identity: the duplicate test
+  // asks SamePath only about these candidates, so that taking in n files
+  // costs n status calls and not n * n.
+  std::unordered_multimap<std::string, const loadedFile*> byKey;
+  std::multimap<std::pair<dev_t, ino_t>, const loadedFile*> byIdentity;
+  auto index = [&](const loadedFile& f) {
+    byKey.emplace(duplicateKey(f.path), &f);
+    byIdentity.emplace(std::make_pair(f.device, f.inode), &f);
+  };
+  for (const auto& f : files_)
+    index(*f);
   for (const std::string& path : paths) {
     std::string name = baseName(path);
-    if (!ReadableFile(path)) {
+    struct stat st;
+    if (!ReadableFile(path, st)) {
       rejected.push_back(name + ": not a readable file");
       continue;
     }
@@ -164,8 +199,13 @@ Result<View> App::addFilesLocked(const std::vector<std::string>& paths) {
       rejected.push_back(name + ": unsupported file type");
       continue;
     }
-    bool loaded = std::any_of(files_.begin(), files_.end(),
-                              [&](const auto& f) { return certs::SamePath(path, f->path); });
+    bool loaded = false;
+    auto [k0, k1] = byKey.equal_range(duplicateKey(path));
+    for (auto it = k0; it != k1 && !loaded; ++it)
+      loaded = certs::SamePath(path, it->second->path);
+    auto [i0, i1] = byIdentity.equal_range(std::make_pair(st.st_dev, st.st_ino));
+    for (auto it = i0; it != i1 && !loaded; ++it)
+      loaded = certs::SamePath(path, it->second->path);
     if (loaded) continue;
     if (files_.size() >= maxFiles_) {
       rejected.push_back(name + ": at most " + std::to_string(maxFiles_) +
@@ -182,6 +222,8 @@ Result<View> App::addFilesLocked(const std::vector<std::string>& paths) {
     file->id = std::move(id);
     file->path = path;
     file->name = std::move(name);
+    file->device = st.st_dev;
+    file->inode = st.st_ino;
     auto data = certs::ReadRegularFile(path);
     if (!data.ok() && data.error().Is(certs::ErrNotRegularFile)) {
       // Swapped for a pipe, a device or a folder since the check above.
@@ -194,6 +236,7 @@ Result<View> App::addFilesLocked(const std::vector<std::string>& paths) {
     } else {
       toParse.emplace_back(file.get(), std::move(data).value());
     }
+    index(*file);
     files_.push_back(std::move(file));
   }
   parseAll();
