@@ -56,7 +56,9 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$work/fi
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 if [ ! -f "$here/node_modules/axe-core/axe.min.js" ]; then
-  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error) || fail "npm ci failed"
+  # npm's cache stays out of the fresh HOME, which the last test inspects.
+  (cd "$here" && npm_config_cache="$work/npm-cache" npm ci --no-audit --no-fund --loglevel=error) ||
+    fail "npm ci failed"
 fi
 # shellcheck disable=SC2046 # the flags are words
 cc -O1 -o "$work/drag_source" "$here/drag_source.c" $(pkg-config --cflags --libs gtk+-3.0) ||
