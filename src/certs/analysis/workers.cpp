@@ -108,7 +108,11 @@ class Pool {
 };
 
 Pool& pool() {
-  static Pool p(WorkerCount() - 1);
+  // Kept until the process ends, never destroyed: workers joined during static
+  // destruction left their OpenSSL thread state (the error queue) unfreed, as
+  // leak checkers report. Live workers keep it until the process ends, idle
+  // on their condition variable.
+  static Pool& p = *new Pool(WorkerCount() - 1);
   return p;
 }
 
