@@ -150,6 +150,41 @@ ByteView ReadBag(der::Reader& r, const Bytes& id, const Bytes& attributes) {
   return value;
 }
 
+// The safe of certificate bags: leaf (with its local key identifier),
+// intermediate and root, each an x509Certificate.
+void ExpectCertBags(const SecretBytes& certSafe, const Material& m) {
+  der::Reader certBags = Must(der::Reader(certSafe.view()).ReadNested(der::kSequence));
+  const Bytes emptySet = {0x31, 0x00};
+  const std::pair<CertPtr, Bytes> expected[] = {
+      {m.leaf, LocalKeyIdSet(*m.leaf)}, {m.inter, emptySet}, {m.root, emptySet}};
+  for (const auto& [cert, attributes] : expected) {
+    der::Reader bag(ReadBag(certBags, kOidCertBag, attributes));
+    der::Reader value = Must(bag.ReadNested(der::kSequence));
+    EXPECT_TRUE(Equal(Must(value.ReadOid()), kOidX509Certificate));
+    der::Reader wrapper = Must(value.ReadNested(der::ContextConstructed(0)));
+    EXPECT_TRUE(Equal(Must(wrapper.ReadOctetString()), cert->Der()));
+    EXPECT_TRUE(wrapper.AtEnd() && value.AtEnd());
+  }
+  EXPECT_TRUE(certBags.AtEnd());
+}
+
+// The decrypted key is the PKCS#8 that OpenSSL writes for this key.
+void ExpectOpenSslPkcs8(const SecretBytes& pkcs8) {
+  const auto reference =
+      codec::FindPemBlocks(ReadFileBytes(TestData("convert/rsa/leaf.pkcs8.pem")));
+  ASSERT_EQ(reference.size(), 1u);
+  EXPECT_EQ(ToBytes(pkcs8.view()), reference[0].data);
+}
+
+// The password as a NUL-terminated BMPString (ASCII passwords only).
+Bytes BmpPassword(const std::string& password) {
+  Bytes bmp;
+  for (char c : password)
+    Append(bmp, Bytes{0, static_cast<std::uint8_t>(c)});
+  Append(bmp, Bytes{0, 0});
+  return bmp;
+}
+
 TEST(Pkcs12Encode, StructureAndSettings) {
   const Material m = Load("rsa");
   const std::string password = "structure-check";
@@ -173,10 +208,7 @@ TEST(Pkcs12Encode, StructureAndSettings) {
   EXPECT_EQ(Must(macData.ReadInt64()), 2048);
   EXPECT_TRUE(macData.AtEnd());
   // The MAC: appendix B.2 key (SHA-256, ID 3) from the BMPString password.
-  Bytes bmp;
-  for (char c : password)
-    Append(bmp, Bytes{0, static_cast<std::uint8_t>(c)});
-  Append(bmp, Bytes{0, 0});
+  const Bytes bmp = BmpPassword(password);
   SecretBytes macKey = Must(crypto::Pkcs12Kdf(crypto::Hash::kSha256, bmp, macSalt, 2048, 3, 32));
   EXPECT_EQ(Must(crypto::Hmac(crypto::Hash::kSha256, macKey.view(), authSafe)), ToBytes(mac));
 
@@ -195,19 +227,7 @@ TEST(Pkcs12Encode, StructureAndSettings) {
   EXPECT_TRUE(eci.AtEnd() && ed.AtEnd());
   const SecretBytes certSafe = Decrypt(certEnc, password, certCipher);
 
-  der::Reader certBags = Must(der::Reader(certSafe.view()).ReadNested(der::kSequence));
-  const Bytes emptySet = {0x31, 0x00};
-  const std::pair<CertPtr, Bytes> expected[] = {
-      {m.leaf, LocalKeyIdSet(*m.leaf)}, {m.inter, emptySet}, {m.root, emptySet}};
-  for (const auto& [cert, attributes] : expected) {
-    der::Reader bag(ReadBag(certBags, kOidCertBag, attributes));
-    der::Reader value = Must(bag.ReadNested(der::kSequence));
-    EXPECT_TRUE(Equal(Must(value.ReadOid()), kOidX509Certificate));
-    der::Reader wrapper = Must(value.ReadNested(der::ContextConstructed(0)));
-    EXPECT_TRUE(Equal(Must(wrapper.ReadOctetString()), cert->Der()));
-    EXPECT_TRUE(wrapper.AtEnd() && value.AtEnd());
-  }
-  EXPECT_TRUE(certBags.AtEnd());
+  ExpectCertBags(certSafe, m);
 
   // The key safe: one shrouded key bag with the same local key identifier.
   const ByteView keySafe = Must(keyData.ReadOctetString());
@@ -218,11 +238,7 @@ TEST(Pkcs12Encode, StructureAndSettings) {
   const Pbes2Found keyEnc = CheckPbes2(shrouded);
   const SecretBytes pkcs8 = Decrypt(keyEnc, password, Must(shrouded.ReadOctetString()));
   EXPECT_TRUE(shrouded.AtEnd());
-  // The PKCS#8 that OpenSSL writes for this key.
-  const auto reference =
-      codec::FindPemBlocks(ReadFileBytes(TestData("convert/rsa/leaf.pkcs8.pem")));
-  ASSERT_EQ(reference.size(), 1u);
-  EXPECT_EQ(ToBytes(pkcs8.view()), reference[0].data);
+  ExpectOpenSslPkcs8(pkcs8);
 
   // Five distinct random values: two salts and IVs, the MAC salt.
   const std::set<Bytes> randoms = {certEnc.salt, certEnc.iv, keyEnc.salt, keyEnc.iv,
@@ -259,10 +275,7 @@ TEST(Pkcs12Encode, CompatStructureAndSettings) {
   const Material m = Load("rsa");
   const std::string password = "structure-check";
   const Bytes pfx = Encode(m, password, true);
-  Bytes bmp;
-  for (char c : password)
-    Append(bmp, Bytes{0, static_cast<std::uint8_t>(c)});
-  Append(bmp, Bytes{0, 0});
+  const Bytes bmp = BmpPassword(password);
 
   der::Reader top(pfx);
   der::Reader seq = Must(top.ReadNested(der::kSequence));
@@ -291,18 +304,7 @@ TEST(Pkcs12Encode, CompatStructureAndSettings) {
   EXPECT_TRUE(Equal(Must(eci.ReadOid()), kOidData));
   const Bytes certSalt = Check3Des(eci);
   const SecretBytes certSafe = Decrypt3Des(bmp, certSalt, Must(eci.Read(der::ContextPrimitive(0))));
-  der::Reader certBags = Must(der::Reader(certSafe.view()).ReadNested(der::kSequence));
-  const Bytes emptySet = {0x31, 0x00};
-  const std::pair<CertPtr, Bytes> expected[] = {
-      {m.leaf, LocalKeyIdSet(*m.leaf)}, {m.inter, emptySet}, {m.root, emptySet}};
-  for (const auto& [cert, attributes] : expected) {
-    der::Reader bag(ReadBag(certBags, kOidCertBag, attributes));
-    der::Reader value = Must(bag.ReadNested(der::kSequence));
-    EXPECT_TRUE(Equal(Must(value.ReadOid()), kOidX509Certificate));
-    der::Reader wrapper = Must(value.ReadNested(der::ContextConstructed(0)));
-    EXPECT_TRUE(Equal(Must(wrapper.ReadOctetString()), cert->Der()));
-  }
-  EXPECT_TRUE(certBags.AtEnd());
+  ExpectCertBags(certSafe, m);
 
   const ByteView keySafe = Must(keyData.ReadOctetString());
   der::Reader keyBags = Must(der::Reader(keySafe).ReadNested(der::kSequence));
@@ -310,10 +312,7 @@ TEST(Pkcs12Encode, CompatStructureAndSettings) {
   der::Reader shrouded = Must(bag.ReadNested(der::kSequence));
   const Bytes keySalt = Check3Des(shrouded);
   const SecretBytes pkcs8 = Decrypt3Des(bmp, keySalt, Must(shrouded.ReadOctetString()));
-  const auto reference =
-      codec::FindPemBlocks(ReadFileBytes(TestData("convert/rsa/leaf.pkcs8.pem")));
-  ASSERT_EQ(reference.size(), 1u);
-  EXPECT_EQ(ToBytes(pkcs8.view()), reference[0].data);
+  ExpectOpenSslPkcs8(pkcs8);
   EXPECT_EQ((std::set<Bytes>{certSalt, keySalt, ToBytes(macSalt)}).size(), 3u);
 }
 
