@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "certs/base/bytes.h"
@@ -59,6 +60,12 @@ inline ChildResult InChild(const std::function<std::string()>& body, unsigned ti
   int fds[2];
   if (::pipe(fds) != 0) std::abort();
   std::fflush(nullptr);
+  // LeakSanitizer cannot stop the threads a child was copied from (the
+  // analysis workers): its check would wait for them forever, so a child of
+  // a process with other threads skips it.
+  [[maybe_unused]] const bool singleThreaded =
+      std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                    std::filesystem::directory_iterator{}) == 1;
   const pid_t pid = ::fork();
   if (pid < 0) std::abort();
   if (pid == 0) {
@@ -66,7 +73,7 @@ inline ChildResult InChild(const std::function<std::string()>& body, unsigned ti
     ::alarm(timeoutSeconds);
     std::string out = body();
 #ifdef OLVANTA_CHILD_LEAK_CHECK
-    if (__lsan_do_recoverable_leak_check() != 0) ::_exit(kLeaked);
+    if (singleThreaded && __lsan_do_recoverable_leak_check() != 0) ::_exit(kLeaked);
 #endif
     const char* p = out.data();
     std::size_t left = out.size();

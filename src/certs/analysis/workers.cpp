@@ -1,5 +1,7 @@
 #include "certs/analysis/workers.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -78,6 +80,11 @@ class Pool {
     wake_.notify_all();
   }
 
+  // fork() copies only the calling thread: the pool's lock is held across it,
+  // so no worker can leave it locked in the child.
+  void lockForFork() { mu_.lock(); }
+  void unlockAfterFork() { mu_.unlock(); }
+
   void retire(const std::shared_ptr<Job>& job) {
     std::lock_guard<std::mutex> lock(mu_);
     std::erase(jobs_, job);
@@ -107,12 +114,27 @@ class Pool {
   std::vector<std::thread> threads_;
 };
 
+// The pool for the fork handlers, and whether this process is a child forked
+// after the pool started: the child has none of the workers, so it runs every
+// job on its caller.
+Pool* forkPool = nullptr;
+std::atomic<bool> forkedChild{false};
+
 Pool& pool() {
   // Kept until the process ends, never destroyed: workers joined during static
   // destruction left their OpenSSL thread state (the error queue) unfreed, as
   // leak checkers report. Live workers keep it until the process ends, idle
   // on their condition variable.
-  static Pool& p = *new Pool(WorkerCount() - 1);
+  static Pool& p = *[] {
+    Pool* made = new Pool(WorkerCount() - 1);
+    forkPool = made;
+    ::pthread_atfork([] { forkPool->lockForFork(); }, [] { forkPool->unlockAfterFork(); },
+                     [] {
+                       forkPool->unlockAfterFork();
+                       forkedChild.store(true, std::memory_order_relaxed);
+                     });
+    return made;
+  }();
   return p;
 }
 
@@ -125,7 +147,7 @@ std::size_t WorkerCount() {
 
 void ParallelFor(std::size_t n, const std::function<void(std::size_t)>& fn, std::size_t grain) {
   if (grain == 0) grain = 1;
-  if (WorkerCount() <= 1 || n <= grain) {
+  if (WorkerCount() <= 1 || n <= grain || forkedChild.load(std::memory_order_relaxed)) {
     for (std::size_t i = 0; i < n; ++i)
       fn(i);
     return;
