@@ -322,5 +322,65 @@ TEST(WriteAnalysis, CompactInsideAnotherObject) {
                                             "keys", "chains", "findings", "limitations"}));
 }
 
+// Cut to a limit, each long list is the prefix of the whole one and every
+// other member is whole; the entry writers write exactly the entries of the
+// whole text, so entries written one by one concatenate to its lists.
+TEST(WriteAnalysis, ListsCutToALimitAndEntriesAlone) {
+  Analysis a = sample();
+  for (int i = 0; i < 4; ++i) {
+    CertificateInfo c = a.certificates[0];
+    c.id = "c" + std::to_string(i);
+    c.notAfter = At(2027 + i, 1, 1);
+    a.certificates.push_back(c);
+    Chain ch = a.chains[0];
+    ch.leafId = c.id;
+    a.chains.push_back(ch);
+    a.findings.push_back({Severity::kWarning, "w" + std::to_string(i), "T", "d", c.id});
+  }
+  auto compact = [](const Analysis& an, std::size_t limit) {
+    json::Writer w(json::Style::kCompact);
+    EXPECT_TRUE(WriteAnalysis(w, an, limit).ok());
+    return w.Take();
+  };
+  json::Writer full(json::Style::kCompact);
+  ASSERT_TRUE(WriteAnalysis(full, a).ok());
+  const std::string whole = full.Take();
+  auto wholeValue = json::Value::Parse(whole);
+  ASSERT_TRUE(wholeValue.ok());
+  for (std::size_t limit : {0u, 1u, 3u, 5u, 6u, 100u}) {
+    SCOPED_TRACE(limit);
+    auto cut = json::Value::Parse(compact(a, limit));
+    ASSERT_TRUE(cut.ok());
+    json::Value expected = *wholeValue;
+    for (auto& [key, value] : expected.AsObject())
+      if (key == "certificates" || key == "chains" || key == "findings")
+        value.AsArray().resize(std::min(limit, value.AsArray().size()));
+    EXPECT_EQ(*cut, expected);
+  }
+  EXPECT_EQ(compact(a, 6), whole);  // no list is longer than 6
+
+  auto joined = [](auto&& list, auto&& write) {
+    json::Writer w(json::Style::kCompact);
+    w.BeginArray();
+    for (const auto& e : list)
+      write(w, e);
+    w.EndArray();
+    return w.Take();
+  };
+  const std::string certificates = joined(a.certificates, WriteCertificate);
+  const std::string chains = joined(a.chains, WriteChain);
+  const std::string findings = joined(a.findings, WriteFinding);
+  EXPECT_NE(whole.find("\"certificates\":" + certificates + ",\"keys\":"), std::string::npos);
+  EXPECT_NE(whole.find("\"chains\":" + chains + ",\"findings\":"), std::string::npos);
+  EXPECT_NE(whole.find("\"findings\":" + findings + ",\"limitations\":"), std::string::npos);
+
+  EXPECT_TRUE(AnalysisWritable(a));
+  a.certificates[3].notBefore = At(-1, 1, 1);
+  EXPECT_FALSE(AnalysisWritable(a));
+  json::Writer refused(json::Style::kCompact);
+  EXPECT_FALSE(WriteAnalysis(refused, a, 1).ok());
+  EXPECT_EQ(refused.str(), "");
+}
+
 }  // namespace
 }  // namespace olvanta::certs

@@ -1,5 +1,7 @@
 #include "certs/report/report_json.h"
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "certs/report/protection.h"
@@ -10,13 +12,6 @@ namespace {
 bool writable(Instant t) {
   const int64_t y = t.ToCivil().year;
   return y >= 0 && y <= 9999;
-}
-
-bool allTimesWritable(const Analysis& a) {
-  if (!writable(a.generatedAt)) return false;
-  for (const CertificateInfo& c : a.certificates)
-    if (!writable(c.notBefore) || !writable(c.notAfter)) return false;
-  return true;
 }
 
 void strings(json::Writer& w, std::string_view key, const std::vector<std::string>& list) {
@@ -46,7 +41,9 @@ void optional(json::Writer& w, std::string_view key, std::string_view value) {
   if (!value.empty()) member(w, key, value);
 }
 
-void certificate(json::Writer& w, const CertificateInfo& c) {
+}  // namespace
+
+void WriteCertificate(json::Writer& w, const CertificateInfo& c) {
   w.BeginObject();
   member(w, "id", c.id);
   member(w, "subject", c.subject);
@@ -79,7 +76,7 @@ void certificate(json::Writer& w, const CertificateInfo& c) {
   w.EndObject();
 }
 
-void chain(json::Writer& w, const Chain& c) {
+void WriteChain(json::Writer& w, const Chain& c) {
   w.BeginObject();
   member(w, "leafId", c.leafId);
   member(w, "name", c.name);
@@ -100,10 +97,29 @@ void chain(json::Writer& w, const Chain& c) {
   w.EndObject();
 }
 
-}  // namespace
+void WriteFinding(json::Writer& w, const Finding& f) {
+  w.BeginObject();
+  member(w, "severity", f.severity.Text());
+  member(w, "code", f.code);
+  member(w, "title", f.title);
+  member(w, "detail", f.detail);
+  optional(w, "certificateId", f.certificateId);
+  w.EndObject();
+}
+
+bool AnalysisWritable(const Analysis& a) {
+  if (!writable(a.generatedAt)) return false;
+  for (const CertificateInfo& c : a.certificates)
+    if (!writable(c.notBefore) || !writable(c.notAfter)) return false;
+  return true;
+}
 
 Status WriteAnalysis(json::Writer& w, const Analysis& a) {
-  if (!allTimesWritable(a))
+  return WriteAnalysis(w, a, std::numeric_limits<std::size_t>::max());
+}
+
+Status WriteAnalysis(json::Writer& w, const Analysis& a, std::size_t listLimit) {
+  if (!AnalysisWritable(a))
     return Error("The report cannot be written: a time lies outside the years 0 to 9999");
   w.BeginObject();
   member(w, "tool", a.tool);
@@ -136,8 +152,8 @@ Status WriteAnalysis(json::Writer& w, const Analysis& a) {
 
   w.Key("certificates");
   w.BeginArray();
-  for (const CertificateInfo& c : a.certificates)
-    certificate(w, c);
+  for (std::size_t i = 0, n = std::min(listLimit, a.certificates.size()); i < n; ++i)
+    WriteCertificate(w, a.certificates[i]);
   w.EndArray();
 
   w.Key("keys");
@@ -155,21 +171,14 @@ Status WriteAnalysis(json::Writer& w, const Analysis& a) {
 
   w.Key("chains");
   w.BeginArray();
-  for (const Chain& c : a.chains)
-    chain(w, c);
+  for (std::size_t i = 0, n = std::min(listLimit, a.chains.size()); i < n; ++i)
+    WriteChain(w, a.chains[i]);
   w.EndArray();
 
   w.Key("findings");
   w.BeginArray();
-  for (const Finding& f : a.findings) {
-    w.BeginObject();
-    member(w, "severity", f.severity.Text());
-    member(w, "code", f.code);
-    member(w, "title", f.title);
-    member(w, "detail", f.detail);
-    optional(w, "certificateId", f.certificateId);
-    w.EndObject();
-  }
+  for (std::size_t i = 0, n = std::min(listLimit, a.findings.size()); i < n; ++i)
+    WriteFinding(w, a.findings[i]);
   w.EndArray();
 
   strings(w, "limitations", a.limitations);

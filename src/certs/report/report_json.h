@@ -2,6 +2,7 @@
 // stream (the application embeds the same object, compactly, in its view).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,5 +38,22 @@ Status StreamReportJSON(const Analysis& analysis,
 //
 // Fails, writing nothing, when a time lies outside the years 0 to 9999.
 Status WriteAnalysis(json::Writer& w, const Analysis& analysis);
+
+// The same object with the lists certificates, chains and findings cut to
+// their first `listLimit` entries (every other member whole): the bytes of
+// WriteAnalysis when no list is longer. Fails as WriteAnalysis does.
+Status WriteAnalysis(json::Writer& w, const Analysis& analysis, std::size_t listLimit);
+
+// Whether WriteAnalysis can write `analysis`: every time of it lies within
+// the years 0 to 9999.
+bool AnalysisWritable(const Analysis& analysis);
+
+// One entry of the lists certificates, chains and findings, at the writer's
+// current value position, exactly as WriteAnalysis writes it there. Only for
+// an analysis that is writable (AnalysisWritable): a time outside the years
+// 0 to 9999 has no RFC 3339 form.
+void WriteCertificate(json::Writer& w, const CertificateInfo& certificate);
+void WriteChain(json::Writer& w, const Chain& chain);
+void WriteFinding(json::Writer& w, const Finding& finding);
 
 }  // namespace olvanta::certs
