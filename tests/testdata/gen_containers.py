@@ -180,7 +180,7 @@ def gen_pkcs12(reg, ch, ec, ed, sig):
              "digest flipped: every non-empty password is incorrect, the empty one asks for a "
              "password.", password=PASS, error=ERR_PASSWORD_INCORRECT,
              without_password=ERR_PASSWORD_REQUIRED)
-    signed = data.replace(der.oid(p12.OID_DATA), der.oid("1.2.840.113549.1.7.2"), 1)
+    signed = data.replace(der.oid(p12.OID_DATA), der.oid(p12.OID_SIGNED_DATA), 1)
     reg.file("pkcs12/signed-authsafe.p12", signed, "default.p12 with the outer content type "
              "changed to signedData (a public-key-integrity PFX): not recognised.",
              password=PASS, error=ERR_UNRECOGNIZED, without_password=ERR_UNRECOGNIZED)
@@ -194,21 +194,30 @@ def gen_pkcs12(reg, ch, ec, ed, sig):
 
     # Hand-assembled files.
     kid = hashlib.sha1(leaf).digest()
-    bmp = p12.bmp_password(PASS)
-    enc = lambda pt: p12.encrypt_pbes2(PASS, pt)  # noqa: E731
-    mac = lambda a: p12.mac_hmac(a, bmp)  # noqa: E731
+    lkid = [p12.local_key_id(kid)]
+    aes = p12.Pbes2()  # PBKDF2-HMAC-SHA-256 and AES-256-CBC, 2048 iterations
     lk_der = xb.pkcs8_der(lk)
 
+    def shrouded(pkcs8, attrs=None, scheme=aes):
+        return p12.shrouded_key_bag(pkcs8, PASS, scheme, attrs)
+
+    def encrypted(*bags, scheme=aes):
+        return p12.encrypted_item(p12.safe_contents(*bags), PASS, scheme)
+
+    def plain(*bags):
+        return p12.data_item(p12.safe_contents(*bags))
+
     def std_items(certs=full, key_bags=None):
-        bags = [p12.cert_bag(certs[0], [p12.local_key_id(kid)])]
+        bags = [p12.cert_bag(certs[0], lkid)]
         bags += [p12.cert_bag(c, []) for c in certs[1:]]
         if key_bags is None:
-            key_bags = [p12.shrouded_key_bag(lk_der, enc(lk_der), [p12.local_key_id(kid)])]
-        return [p12.encrypted_item(enc, *bags), p12.data_item(*key_bags)]
+            key_bags = [shrouded(lk_der, lkid)]
+        return [encrypted(*bags), plain(*key_bags)]
 
-    def asm(rel, desc, items, mac_fn=mac, password=PASS, certs=full, keys=(lk,), **kw):
-        blob = p12.pfx(items, mac_fn)
-        if password and mac_fn is not None:
+    def asm(rel, desc, items, mac="sha256", mac_args=None, password=PASS, certs=full, keys=(lk,),
+            **kw):
+        blob = p12.pfx(items, password, mac, **(mac_args or {}))
+        if password and mac is not None:
             kw.setdefault("without_password", ERR_PASSWORD_REQUIRED)
         fmt = None if kw.get("error") or kw.get("error_prefix") else "PKCS#12"
         reg.file(rel, blob, desc, certs=certs if fmt else [], keys=keys if fmt else [], fmt=fmt,
@@ -222,72 +231,68 @@ def gen_pkcs12(reg, ch, ec, ed, sig):
     od = xb.pkcs8_der(other)
     asm("pkcs12/two-keys.p12", "Leaf, intermediate, root and two shrouded key bags (the leaf key "
         "and an unrelated RSA key).",
-        std_items(key_bags=[p12.shrouded_key_bag(lk_der, enc(lk_der), [p12.local_key_id(kid)]),
-                            p12.shrouded_key_bag(od, enc(od), [])]),
+        std_items(key_bags=[shrouded(lk_der, lkid), shrouded(od, [])]),
         error=err_p12("expected exactly one key bag"))
     asm("pkcs12/key-and-keybag.p12", "A shrouded key bag and a plain key bag of the same key.",
-        std_items(key_bags=[p12.shrouded_key_bag(lk_der, enc(lk_der), []), p12.key_bag(lk_der, [])]),
+        std_items(key_bags=[shrouded(lk_der, []), p12.key_bag(lk_der, [])]),
         error=err_p12("expected exactly one key bag"))
     asm("pkcs12/three-items.p12", "Three authenticated-safe items (certificates, key, and an "
-        "empty data item).", std_items() + [p12.data_item()],
+        "empty data item).", std_items() + [plain()],
         error=err_p12("expected between 1 and 2 items in the authenticated safe, but this file has 3"))
     asm("pkcs12/one-item.p12", "Certificates and key bag together in one data item (no "
         "encryptedData; the key bag is shrouded).",
-        [p12.data_item(p12.cert_bag(leaf, [p12.local_key_id(kid)]), p12.cert_bag(inter, []),
-                       p12.shrouded_key_bag(lk_der, enc(lk_der), [p12.local_key_id(kid)]))],
+        [plain(p12.cert_bag(leaf, lkid), p12.cert_bag(inter, []), shrouded(lk_der, lkid))],
         certs=[leaf, inter])
     asm("pkcs12/key-first-then-certs.p12", "Key item before the certificate item, plain keyBag.",
-        [p12.data_item(p12.key_bag(lk_der, [])), p12.encrypted_item(enc, p12.cert_bag(leaf, []))],
-        certs=[leaf])
+        [plain(p12.key_bag(lk_der, [])), encrypted(p12.cert_bag(leaf, []))], certs=[leaf])
     asm("pkcs12/root-first.p12", "Certificate bags root, intermediate, leaf: the first bag (the "
         "root) is the returned certificate.", std_items(certs=[root, inter, leaf]),
         certs=[root, inter, leaf])
-    asm("pkcs12/no-cert.p12", "Only a key bag.", [p12.data_item(
-        p12.shrouded_key_bag(lk_der, enc(lk_der), []))], error=err_p12("certificate missing"))
+    asm("pkcs12/no-cert.p12", "Only a key bag.", [plain(shrouded(lk_der, []))],
+        error=err_p12("certificate missing"))
     asm("pkcs12/extra-bag.p12", "An extra secret bag (1.2.840.113549.1.12.10.1.5) among the "
         "certificates: passed over.",
-        [p12.encrypted_item(enc, p12.cert_bag(leaf, []),
-                            p12.safe_bag("1.2.840.113549.1.12.10.1.5",
-                                         der.seq(der.oid("1.2.3.4"), der.explicit(0, der.octet_string(b"s"))), [])),
-         p12.data_item(p12.shrouded_key_bag(lk_der, enc(lk_der), []))], certs=[leaf])
+        [encrypted(p12.cert_bag(leaf, []),
+                   p12.safe_bag(p12.OID_SECRET_BAG,
+                                der.seq(der.oid("1.2.3.4"), der.explicit(0, der.octet_string(b"s"))), [])),
+         plain(shrouded(lk_der, []))], certs=[leaf])
+    # The legacy iterations field of MacData left at its DEFAULT.
     asm("pkcs12/pbmac1.p12", "PBMAC1 (RFC 9579): PBKDF2-HMAC-SHA-256, 2048 iterations, key length "
-        "32, HMAC-SHA-256.", std_items(), mac_fn=lambda a: p12.mac_pbmac1(a, PASS))
+        "32, HMAC-SHA-256.", std_items(), mac="pbmac1", mac_args={"legacy_iterations": None})
+    s512 = p12.Pbes2(key_len=16, prf="sha512")
     asm("pkcs12/pbes2-prf-sha512.p12", "PBES2 with the PRF hmacWithSHA512 and AES-128-CBC.",
-        [p12.encrypted_item(lambda pt: p12.encrypt_pbes2(PASS, pt, 16, "sha512"),
-                            *[p12.cert_bag(c, []) for c in full]),
-         p12.data_item(p12.shrouded_key_bag(lk_der, p12.encrypt_pbes2(PASS, lk_der, 16, "sha512")))])
+        [encrypted(*[p12.cert_bag(c, []) for c in full], scheme=s512),
+         plain(shrouded(lk_der, scheme=s512))])
     asm("pkcs12/pbes2-prf-sha384.p12", "Key bag under PBES2 with the PRF hmacWithSHA384: not "
-        "supported.",
-        std_items(key_bags=[p12.shrouded_key_bag(lk_der, p12.encrypt_pbes2(PASS, lk_der, 32, "sha384"))]),
+        "supported.", std_items(key_bags=[shrouded(lk_der, scheme=p12.Pbes2(prf="sha384"))]),
         error=err_p12("pbes2 prf 1.2.840.113549.2.10 is not supported"))
-    z3 = lambda pw: (lambda pt: p12.encrypt_3des(pw, pt))  # noqa: E731
     for nm, pw, what in (("bmp", b"\x00\x00", "the two zero bytes of the empty BMPString"),
                          ("zero-length", b"", "a zero-length password (no terminator)")):
-        bags = [p12.cert_bag(leaf, [p12.local_key_id(kid)]), p12.cert_bag(inter, [])]
+        z3 = p12.Pbe3Des(bmp=pw)
+        bags = [p12.cert_bag(leaf, lkid), p12.cert_bag(inter, [])]
         asm(f"pkcs12/empty-pass-{nm}.p12", f"MAC and 3DES encryption computed with {what}: opens "
             "without asking for a password.",
-            [p12.encrypted_item(z3(pw), *bags),
-             p12.data_item(p12.shrouded_key_bag(lk_der, z3(pw)(lk_der), [p12.local_key_id(kid)]))],
-            mac_fn=lambda a, pw=pw: p12.mac_hmac(a, pw, "sha1"), password="", certs=[leaf, inter])
+            [p12.encrypted_item(p12.safe_contents(*bags), "", z3),
+             plain(p12.shrouded_key_bag(lk_der, "", z3, lkid))],
+            mac="sha1", mac_args={"bmp": pw}, password="", certs=[leaf, inter])
     mroot, mk = sig["certs"]["ml-dsa-44"]
     asm("pkcs12/ml-dsa-44.p12", "ML-DSA-44 key and its self-signed certificate "
         "(sigalgs/ml-dsa-44-root.pem): the key type is refused.",
-        [p12.encrypted_item(enc, p12.cert_bag(mroot.cert, [])),
-         p12.data_item(p12.shrouded_key_bag(xb.pkcs8_der(mk), enc(xb.pkcs8_der(mk))))],
+        [encrypted(p12.cert_bag(mroot.cert, [])), plain(shrouded(xb.pkcs8_der(mk)))],
         error_prefix=ERR_UNSUPPORTED_KEY)
-    trust = [p12.cert_bag(root, [p12.friendly_name("root"), p12.TRUSTED_ANY]),
-             p12.cert_bag(inter, [p12.friendly_name("intermediate"), p12.TRUSTED_ANY])]
+    trust = [p12.cert_bag(root, [p12.friendly_name("root"), p12.trusted_attr()]),
+             p12.cert_bag(inter, [p12.friendly_name("intermediate"), p12.trusted_attr()])]
     asm("pkcs12/truststore-assembled.p12", "Trust store: one encryptedData item with two "
         "certificate bags (root, intermediate) that carry the trusted-certificate attribute "
-        "2.16.840.1.113894.746875.1.1.", [p12.encrypted_item(enc, *trust)],
+        "2.16.840.1.113894.746875.1.1.", [encrypted(*trust)],
         certs=[root, inter], keys=(), notes=[NOTE_CERTS_ONLY])
     asm("pkcs12/truststore-one-unmarked.p12", "Like truststore-assembled.p12, but the "
         "intermediate's bag lacks the trusted attribute: fails with the chain decoding's message.",
-        [p12.encrypted_item(enc, trust[0], p12.cert_bag(inter, []))],
+        [encrypted(trust[0], p12.cert_bag(inter, []))],
         error=err_p12("private key missing"))
     asm("pkcs12/truststore-two-items.p12", "Trusted certificate bags split over two items: the "
         "trust-store decoding wants exactly one.",
-        [p12.encrypted_item(enc, trust[0]), p12.encrypted_item(enc, trust[1])],
+        [encrypted(trust[0]), encrypted(trust[1])],
         error=err_p12("private key missing"))
 
     # Java keytool.

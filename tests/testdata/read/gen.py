@@ -4,8 +4,8 @@
 Certificates have fixed dates (x509build); keys are random, so the outputs
 are committed. Tools: the openssl CLI (PKCS#12, PKCS#7, encrypted keys,
 trusted certificates), Java's keytool (a certificates-only trust store) and
-p12build.py for PKCS#12 files that no tool writes. README.md lists what each
-file is and its password.
+../pkcs12build.py for PKCS#12 files that no tool writes. README.md lists
+what each file is and its password.
 
 Run from anywhere: python3 tests/testdata/read/gen.py
 """
@@ -21,7 +21,6 @@ import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent))
-sys.path.insert(0, str(HERE))
 
 from cryptography import x509  # noqa: E402
 from cryptography.hazmat.primitives import hashes, serialization  # noqa: E402
@@ -29,7 +28,7 @@ from cryptography.hazmat.primitives.asymmetric import x25519  # noqa: E402
 from cryptography.hazmat.primitives.serialization import pkcs12 as pyca_pkcs12  # noqa: E402
 
 import der  # noqa: E402
-import p12build as p  # noqa: E402
+import pkcs12build as p  # noqa: E402
 import x509build as xb  # noqa: E402
 
 PASSWORD = "Olvanta-test-1"
@@ -162,7 +161,7 @@ def build(tmp: pathlib.Path) -> None:
     pw = PASSWORD
     leaf_p8 = xb.pkcs8_der(leaf_key)
     ec_p8 = xb.pkcs8_der(ec_leaf.key)
-    lkid = [p.attribute(p.OID_LOCAL_KEY_ID, der.octet_string(b"\x01" * 20))]
+    lkid = [p.local_key_id(b"\x01" * 20)]
     aes = p.Pbes2()
 
     def certs_item(*cs, scheme=aes, attrs=None):
@@ -275,7 +274,7 @@ def build(tmp: pathlib.Path) -> None:
         write(f"hand-{n}.p12", data)
 
     # The hand-built files that a standard reader should open do open in
-    # `cryptography` (an independent check of p12build's MAC and ciphers).
+    # `cryptography` (an independent check of pkcs12build's MAC and ciphers).
     for n in ("plain-key-bag", "other-bags-skipped", "mac-sha1", "mac-sha512",
               "pbes2-sha1-prf-absent-aes128", "pbe-3des-sha1", "mac-iterations-default"):
         k, c, extra = pyca_pkcs12.load_key_and_certificates(hand[n], pw.encode())

@@ -19,12 +19,11 @@ import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent))
-sys.path.insert(0, str(HERE))
 
 from cryptography.hazmat.primitives import serialization  # noqa: E402
 from cryptography.hazmat.primitives.asymmetric import ec  # noqa: E402
 
-import p12build as p  # noqa: E402
+import pkcs12build as p  # noqa: E402
 
 ITERATIONS = 2_000_000
 
