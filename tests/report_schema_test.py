@@ -60,7 +60,10 @@ def main(cli, root):
         files += len(report["files"])
         certificates += len(report["certificates"])
     # The schema is strict: a changed value or an unknown member fails.
-    sample = json.loads(reports[0][1].decode("utf-8"))
+    # The sample for the broken variants: the first report with a file and a
+    # certificate (a folder of the tree may hold none, e.g. a __pycache__).
+    sample = next(r for r in (json.loads(d.decode("utf-8")) for _, d in reports)
+                  if r["files"] and r["certificates"])
     broken = [
         lambda r: r.update(verdict="fatal"),
         lambda r: r.update(extra=1),
