@@ -85,9 +85,7 @@ class Builder {
     a_.findings.push_back(
         {severity, std::move(code), std::move(title), std::move(detail), std::move(certificateId)});
   }
-  const CertificateInfo& info(const CertPtr& c) const {
-    return a_.certificates[index_.at(c.get())];
-  }
+  const CertificateInfo& info(const CertPtr& c) const { return a_.certificates[rel_.Position(*c)]; }
 
   // Why the issuer of `cert`, whose issuer search was cut, is not known.
   std::string notChecked(const Certificate& cert) const {
@@ -100,7 +98,10 @@ class Builder {
   void describeCertificates();
   void summariseFiles();
   void certificateFindings();
-  void chain(const CertPtr& end);
+  // The chain from the pooled certificate at `end`, with its findings
+  // appended to `findings`. Reads only what Resolve and describeCertificates
+  // made, so chains are built on the worker threads.
+  Chain chain(std::size_t end, std::vector<Finding>& findings) const;
   void chains();
   void signatureMismatches();
   void keys();
@@ -115,10 +116,30 @@ class Builder {
   Set set_;
   // Every signature check of this analysis, made once.
   Relations rel_;
+  // a_.certificates[i] describes set_.certs[i].
   Analysis a_;
-  // Position in a_.certificates of each pooled certificate.
-  std::unordered_map<const Certificate*, std::size_t> index_;
 };
+
+// The length of the runs into which the work on `n` items is cut for the
+// worker threads: a few runs per thread, at most 256 items each. Small pools
+// are cut too, so that every pool goes through the joining of runs.
+std::size_t runLength(std::size_t n) {
+  return std::clamp<std::size_t>(n / (4 * WorkerCount()), 1, 256);
+}
+
+// Runs fn(i, findings) for every i in [0, n) on the worker threads and
+// appends the findings to `out` in the order of i, as a loop would.
+template <class Fn>
+void findingsInOrder(std::size_t n, std::vector<Finding>& out, const Fn& fn) {
+  const std::size_t run = runLength(n);
+  std::vector<std::vector<Finding>> runs((n + run - 1) / run);
+  ParallelFor(runs.size(), [&](std::size_t r) {
+    for (std::size_t i = r * run, end = std::min(n, i + run); i < end; ++i)
+      fn(i, runs[r]);
+  });
+  for (std::vector<Finding>& run : runs)
+    std::move(run.begin(), run.end(), std::back_inserter(out));
+}
 
 Analysis Builder::Run() {
   a_.tool = std::string(kToolName);
@@ -143,37 +164,37 @@ void Builder::describeCertificates() {
   const std::vector<CertPtr>& certs = set_.certs;
   const std::size_t n = certs.size();
   a_.certificates.resize(n);
-  std::vector<char> known(n);  // one byte each: written from the workers
-  ParallelFor(
-      n,
-      [&](std::size_t i) {
-        const Certificate& c = *certs[i];
-        CertificateInfo& d = a_.certificates[i];
-        if (const CertificateInfo* kept = cache_ ? cache_->Description(rel_.CertKey(i)) : nullptr) {
-          d = *kept;
-          d.daysRemaining = DaysRemaining(d.notAfter, now_);
-          d.validity = ValidityAt(d.notBefore, d.notAfter, now_, soonDays_);
-          known[i] = true;
-        } else {
-          d = Describe(c, now_, soonDays_, rel_.SelfSigned(c));
-        }
-      },
-      64);
-  for (std::size_t i = 0; i < n; ++i) {
-    CertificateInfo& d = a_.certificates[i];
-    if (cache_) {
-      if (known[i]) {
-        cache_->TouchDescription(rel_.CertKey(i));
+  // New descriptions go to the cache in batches, one per run of
+  // certificates, each made on one worker thread and merged afterwards.
+  const std::size_t run = runLength(n);
+  std::vector<AnalysisCache::DescriptionBatch> made(cache_ ? (n + run - 1) / run : 0);
+  if (cache_) cache_->ReserveDescriptions(n);
+  const std::uint32_t generation = cache_ ? cache_->Generation() : 0;
+  ParallelFor((n + run - 1) / run, [&](std::size_t r) {
+    for (std::size_t i = r * run, end = std::min(n, i + run); i < end; ++i) {
+      const Certificate& c = *certs[i];
+      CertificateInfo& d = a_.certificates[i];
+      // Each certificate has its own key: marking it used touches no other
+      // thread's entry.
+      if (const CertificateInfo* kept =
+              cache_ ? cache_->UseDescription(rel_.CertKey(i)) : nullptr) {
+        d = *kept;
+        d.daysRemaining = DaysRemaining(d.notAfter, now_);
+        d.validity = ValidityAt(d.notBefore, d.notAfter, now_, soonDays_);
       } else {
-        CertificateInfo kept = d;
-        kept.daysRemaining = 0;
-        kept.validity = {};
-        cache_->PutDescription(rel_.CertKey(i), std::move(kept));
+        d = Describe(c, now_, soonDays_, rel_.SelfSignedAt(i));
+        if (cache_) {
+          CertificateInfo kept = d;
+          kept.daysRemaining = 0;
+          kept.validity = {};
+          made[r].Put(rel_.CertKey(i), std::move(kept), generation);
+        }
       }
+      d.sources = set_.sources.at(d.id);
     }
-    d.sources = set_.sources.at(d.id);
-    index_[certs[i].get()] = i;
-  }
+  });
+  for (AnalysisCache::DescriptionBatch& batch : made)
+    cache_->Merge(batch);
 }
 
 void Builder::summariseFiles() {
@@ -192,21 +213,27 @@ void Builder::summariseFiles() {
 }
 
 void Builder::certificateFindings() {
-  for (const CertPtr& cert : set_.certs) {
-    const CertificateInfo& c = info(cert);
-    const std::string l = label(c);
+  findingsInOrder(set_.certs.size(), a_.findings, [this](std::size_t i, std::vector<Finding>& out) {
+    const Certificate* cert = set_.certs[i].get();
+    const CertificateInfo& c = a_.certificates[i];
+    auto add = [&out](Severity severity, std::string code, std::string title, std::string detail,
+                      std::string certificateId) {
+      out.push_back({severity, std::move(code), std::move(title), std::move(detail),
+                     std::move(certificateId)});
+    };
+    auto l = [&c] { return label(c); };
     if (c.validity == Validity::kExpired) {
-      add(Severity::kError, "expired", "Expired: " + l,
+      add(Severity::kError, "expired", "Expired: " + l(),
           "Expired on " + DateMinuteText(c.notAfter) + " UTC (" + std::to_string(-c.daysRemaining) +
               " days ago).",
           c.id);
     } else if (c.validity == Validity::kExpiringSoon) {
-      add(Severity::kWarning, "expiring-soon", "Expires soon: " + l,
+      add(Severity::kWarning, "expiring-soon", "Expires soon: " + l(),
           "Expires on " + DateMinuteText(c.notAfter) + " UTC, in " +
               std::to_string(c.daysRemaining) + " days.",
           c.id);
     } else if (c.validity == Validity::kNotYetValid) {
-      add(Severity::kError, "not-yet-valid", "Not yet valid: " + l,
+      add(Severity::kError, "not-yet-valid", "Not yet valid: " + l(),
           "Valid from " + DateMinuteText(c.notBefore) +
               " UTC. Check the system clock or the certificate dates.",
           c.id);
@@ -215,56 +242,74 @@ void Builder::certificateFindings() {
     if (pub.kind == PublicKeyKind::kRsa) {
       const int64_t bits = BitLength(pub.rsaModulus);
       if (bits < 2048)
-        add(Severity::kWarning, "weak-key", "Weak key: " + l,
+        add(Severity::kWarning, "weak-key", "Weak key: " + l(),
             "RSA " + std::to_string(bits) +
                 "-bit keys are below the 2048-bit minimum accepted by current browsers and CAs.",
             c.id);
     }
     const SignatureAlgorithm alg = cert->SigAlg();
     if (!c.selfSigned && isWeakSignature(alg))
-      add(Severity::kWarning, "weak-signature", "Weak signature: " + l,
+      add(Severity::kWarning, "weak-signature", "Weak signature: " + l(),
           c.signatureAlgorithm + " signatures are rejected by modern clients.", c.id);
     if (alg == SignatureAlgorithm::kMd2Rsa || alg == SignatureAlgorithm::kMd5Rsa)
-      add(Severity::kError, "signature-unverified", "Signature not verified: " + l,
+      add(Severity::kError, "signature-unverified", "Signature not verified: " + l(),
           c.signatureAlgorithm +
               " cannot be verified by this application. This certificate is not accepted as a "
               "verified issuer or self-signed root.",
           c.id);
     else if (UnverifiableKey(pub))
-      add(Severity::kError, "signature-unverified", "Signature not verified: " + l,
+      add(Severity::kError, "signature-unverified", "Signature not verified: " + l(),
           "Signatures of RSA keys with a public exponent of more than " +
               std::to_string(crypto::kMaxRsaExponentBits) +
               " bits cannot be verified by this application. This certificate is not accepted as "
               "a verified issuer or self-signed root.",
           c.id);
-  }
+  });
 }
 
 void Builder::chains() {
-  std::vector<CertPtr> endList = ends(rel_);
-  std::stable_sort(endList.begin(), endList.end(), [this](const CertPtr& x, const CertPtr& y) {
-    const CertificateInfo& a = info(x);
-    const CertificateInfo& b = info(y);
+  // The chain ends: pooled certificates that are nobody's issuer
+  // (self-signed ones mark nothing through themselves), in pool order.
+  const std::size_t n = set_.certs.size();
+  std::vector<char> used(n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (!rel_.SelfSignedAt(i))
+      if (const std::size_t issuer = rel_.IssuerAt(i); issuer != Relations::npos) used[issuer] = 1;
+  std::vector<std::size_t> endList;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!used[i]) endList.push_back(i);
+  std::stable_sort(endList.begin(), endList.end(), [this](std::size_t x, std::size_t y) {
+    const CertificateInfo& a = a_.certificates[x];
+    const CertificateInfo& b = a_.certificates[y];
     if (a.isCA != b.isCA) return !a.isCA;
     return a.subjectName < b.subjectName;  // bytes of the UTF-8 text
   });
-  for (const CertPtr& e : endList)
-    chain(e);
+  a_.chains.resize(endList.size());
+  findingsInOrder(endList.size(), a_.findings, [&](std::size_t k, std::vector<Finding>& out) {
+    a_.chains[k] = chain(endList[k], out);
+  });
 }
 
-void Builder::chain(const CertPtr& end) {
+Chain Builder::chain(std::size_t end, std::vector<Finding>& findings) const {
+  auto add = [&findings](Severity severity, std::string code, std::string title, std::string detail,
+                         std::string certificateId) {
+    findings.push_back(
+        {severity, std::move(code), std::move(title), std::move(detail), std::move(certificateId)});
+  };
+  auto info = [this](std::size_t pos) -> const CertificateInfo& { return a_.certificates[pos]; };
   bool cut = false;
-  const std::vector<CertPtr> certs = ChainFrom(rel_, end, &cut);
+  const std::vector<std::size_t> certs = ChainPositions(rel_, end, &cut);
   const std::size_t n = certs.size();
   const CertificateInfo& e = info(end);
   Chain ch;
   ch.leafId = e.id;
   ch.name = e.subjectName;
-  for (const CertPtr& c : certs) {
+  ch.links.reserve(n);
+  for (std::size_t c : certs) {
     const CertificateInfo& d = info(c);
     ch.links.push_back({d.id, d.subjectName, d.role, d.validity});
   }
-  if (KeyPtr k = KeyFor(set_, *end)) ch.keyId = KeyID(k->Public());
+  if (KeyPtr k = KeyFor(set_, *set_.certs[end])) ch.keyId = KeyID(k->Public());
 
   const CertificateInfo& last = info(certs.back());
   if (cut) {
@@ -274,10 +319,10 @@ void Builder::chain(const CertPtr& end) {
                  Quote(last.subjectName) + ", whose issuer " + Quote(last.issuerName) +
                  " was provided but is not listed.";
     add(Severity::kWarning, "chain-too-long", "Chain too long: " + ch.name, ch.summary, ch.leafId);
-  } else if (!last.selfSigned && rel_.SearchCut(*certs.back())) {
+  } else if (!last.selfSigned && rel_.SearchCutAt(certs.back())) {
     // Too many candidates of the issuer's name to try them all: the chain
     // ends where its issuer is unknown, which is not the same as missing.
-    const std::string why = " was not determined: " + notChecked(*certs.back());
+    const std::string why = " was not determined: " + notChecked(*set_.certs[certs.back()]);
     if (n == 1) {
       ch.status = ChainStatus::kIssuerMissing;
       ch.summary = "The issuer " + Quote(last.issuerName) + why;
@@ -337,7 +382,7 @@ void Builder::chain(const CertPtr& end) {
       break;
     }
   }
-  a_.chains.push_back(std::move(ch));
+  return ch;
 }
 
 void Builder::signatureMismatches() {

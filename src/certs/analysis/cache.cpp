@@ -43,6 +43,37 @@ void AnalysisCache::TouchDescription(const CacheKey& key) {
   if (auto it = descriptions_.find(key); it != descriptions_.end()) it->second.used = generation_;
 }
 
+const CertificateInfo* AnalysisCache::UseDescription(const CacheKey& key) {
+  auto it = descriptions_.find(key);
+  if (it == descriptions_.end()) return nullptr;
+  it->second.used = generation_;
+  return &it->second.info;
+}
+
+std::optional<SignatureCheck> AnalysisCache::UseCheck(const CacheKey& key) {
+  auto it = checks_.find(key);
+  if (it == checks_.end()) return std::nullopt;
+  it->second.used = generation_;
+  return it->second.outcome;
+}
+
+void AnalysisCache::DescriptionBatch::Put(const CacheKey& key, CertificateInfo info,
+                                          std::uint32_t generation) {
+  entries_.insert_or_assign(key, DescriptionEntry{std::move(info), generation});
+}
+
+void AnalysisCache::Merge(DescriptionBatch& batch) {
+  while (!batch.entries_.empty()) {
+    auto node = batch.entries_.extract(batch.entries_.begin());
+    auto it = descriptions_.find(node.key());
+    if (it != descriptions_.end()) {
+      it->second = std::move(node.mapped());
+    } else {
+      descriptions_.insert(std::move(node));
+    }
+  }
+}
+
 void AnalysisCache::Begin() {
   ++generation_;
 }

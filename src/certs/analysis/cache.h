@@ -28,6 +28,12 @@ struct CacheKeyHash {
   }
 };
 
+// A stored description and the analysis that last used it.
+struct DescriptionEntry {
+  CertificateInfo info;
+  std::uint32_t used;
+};
+
 // The cache one workspace hands to each of its analyses (Analyze). Each
 // analysis marks the entries it used and, when it ends, drops every entry it
 // did not use: what the cache holds is bounded by the certificates of the
@@ -61,6 +67,31 @@ class AnalysisCache {
   void TouchCheck(const CacheKey& key);                            // marks a stored check used
   void TouchDescription(const CacheKey& key);  // marks a stored description used
 
+  // Description and Check that also mark the entry used. Entries are marked
+  // in place, so calls for different keys may run on many threads at once
+  // while nothing stores; two calls for one key must not.
+  const CertificateInfo* UseDescription(const CacheKey& key);
+  std::optional<SignatureCheck> UseCheck(const CacheKey& key);
+
+  // Descriptions gathered on one worker thread apart from the cache, and
+  // taken in whole by Merge (no copy of a description is made there).
+  class DescriptionBatch {
+   public:
+    void Put(const CacheKey& key, CertificateInfo info, std::uint32_t generation);
+    bool empty() const { return entries_.empty(); }
+
+   private:
+    friend class AnalysisCache;
+    std::unordered_map<CacheKey, DescriptionEntry, CacheKeyHash> entries_;
+  };
+  // A batch for the analysis under way (Put marks its entries used).
+  std::uint32_t Generation() const { return generation_; }
+  // Takes in every description of `batch`, replacing stored ones of the same
+  // keys; `batch` is left empty.
+  void Merge(DescriptionBatch& batch);
+  // Room for `n` descriptions without rehashing.
+  void ReserveDescriptions(std::size_t n) { descriptions_.reserve(n); }
+
   // Starts an analysis: nothing is marked used.
   void Begin();
   // Ends it: drops every entry not marked since Begin.
@@ -73,10 +104,6 @@ class AnalysisCache {
  private:
   struct CheckEntry {
     SignatureCheck outcome;
-    std::uint32_t used;
-  };
-  struct DescriptionEntry {
-    CertificateInfo info;
     std::uint32_t used;
   };
   std::uint32_t generation_ = 1;

@@ -363,10 +363,10 @@ CertificateInfo Describe(const Certificate& cert, Instant now, int64_t threshold
 CertificateInfo Describe(const Certificate& cert, Instant now, int64_t thresholdDays,
                          bool selfSigned) {
   CertificateInfo c;
-  // The digests fetched once (crypto::Sha256, Sha1): an implicit fetch per
-  // call serialises the analysis's threads on OpenSSL's algorithm store.
-  const std::array<std::uint8_t, 32> sha256 = crypto::Sha256(cert.Der());
-  c.id = HexLower(sha256);  // CertificateID, from the one SHA-256 of the DER
+  // The digest fetched once (crypto::Sha1): an implicit fetch per call
+  // serialises the analysis's threads on OpenSSL's algorithm store.
+  const std::array<std::uint8_t, 32>& sha256 = cert.Sha256();
+  c.id = HexLower(sha256);  // CertificateID
   c.subject = DistinguishedNameText(cert.Subject());
   if (c.subject.empty()) c.subject = "(empty subject)";
   c.issuer = DistinguishedNameText(cert.Issuer());

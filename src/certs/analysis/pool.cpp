@@ -13,11 +13,32 @@ namespace olvanta::certs {
 
 Set NewSet(const std::vector<Input>& inputs) {
   Set s;
-  for (const Input& in : inputs) {
+  // The identifiers of every input's certificates, made on the worker
+  // threads.
+  std::vector<std::vector<std::string>> ids(inputs.size());
+  std::vector<std::pair<std::size_t, std::size_t>> at;  // (input, certificate)
+  std::size_t total = 0;
+  for (std::size_t f = 0; f < inputs.size(); ++f) {
+    if (!inputs[f].parsed) continue;
+    ids[f].resize(inputs[f].parsed->certificates.size());
+    for (std::size_t i = 0; i < ids[f].size(); ++i)
+      at.emplace_back(f, i);
+    total += ids[f].size();
+  }
+  ParallelFor(
+      at.size(),
+      [&](std::size_t k) {
+        const auto [f, i] = at[k];
+        ids[f][i] = CertificateID(*inputs[f].parsed->certificates[i]);
+      },
+      1024);
+  s.sources.reserve(total);
+  for (std::size_t f = 0; f < inputs.size(); ++f) {
+    const Input& in = inputs[f];
     if (!in.parsed) continue;
-    for (const CertPtr& c : in.parsed->certificates) {
-      const std::string id = CertificateID(*c);
-      auto [it, inserted] = s.sources.try_emplace(id);
+    for (std::size_t i = 0; i < ids[f].size(); ++i) {
+      const CertPtr& c = in.parsed->certificates[i];
+      auto [it, inserted] = s.sources.try_emplace(std::move(ids[f][i]));
       if (inserted) s.certs.push_back(c);
       auto& names = it->second;
       if (std::find(names.begin(), names.end(), in.name) == names.end()) names.push_back(in.name);
@@ -54,9 +75,8 @@ struct Relations::Found {
   bool cut = false;
   // The check against the first other certificate with the issuer's name.
   std::optional<std::pair<std::size_t, SignatureCheck>> first;
-  // Verifications made and stored outcomes used, for the cache.
+  // Verifications made, for the cache.
   std::vector<std::pair<CacheKey, SignatureCheck>> made;
-  std::vector<CacheKey> used;
 };
 
 Relations::Relations(const Set& set, AnalysisCache* cache) : set_(set), cache_(cache) {
@@ -88,8 +108,8 @@ Relations::Relations(const Set& set, AnalysisCache* cache) : set_(set), cache_(c
     tries_ = std::clamp(kCandidateBudget / crowded, kMinCandidateTries, kMaxCandidateTries);
   if (cache_) {
     certKeys_.resize(n);
-    ParallelFor(
-        n, [&](std::size_t i) { certKeys_[i] = AnalysisCache::CertKey(certs[i]->Der()); }, 256);
+    for (std::size_t i = 0; i < n; ++i)
+      certKeys_[i] = certs[i]->Sha256();  // AnalysisCache::CertKey, made when parsed
   }
 }
 
@@ -139,13 +159,9 @@ SignatureCheck Relations::verify(const Certificate& cert, std::size_t c, std::si
   }
   const CacheKey key =
       AnalysisCache::CheckKey(certKeys_[c], set_.certs[d]->SubjectPublicKeyInfoDer());
-  if (std::optional<SignatureCheck> known = cache_->Check(key)) {
-    if (found)
-      found->used.push_back(key);
-    else
-      cache_->TouchCheck(key);
-    return *known;
-  }
+  // Marked used at once: the keys of one search are its own (they begin
+  // with its certificate's digest), so no other thread marks them.
+  if (std::optional<SignatureCheck> known = cache_->UseCheck(key)) return *known;
   verifications_.fetch_add(1, std::memory_order_relaxed);
   const SignatureCheck r = CheckSignature(cert.SigAlg(), cert.TbsDer(), cert.Signature(), keyAt(d));
   if (found)
@@ -259,8 +275,6 @@ void Relations::learn(std::size_t pos, Found& found) {
   if (cache_) {
     for (auto& [key, r] : found.made)
       cache_->PutCheck(key, r);
-    for (const CacheKey& key : found.used)
-      cache_->TouchCheck(key);
   }
 }
 
@@ -316,6 +330,22 @@ std::vector<CertPtr> ChainFrom(Relations& rel, const CertPtr& cert, bool* cut) {
       break;
     }
     chain.push_back(std::move(next));
+  }
+  return chain;
+}
+
+std::vector<std::size_t> ChainPositions(const Relations& rel, std::size_t pos, bool* cut) {
+  std::vector<std::size_t> chain{pos};
+  *cut = false;
+  while (!rel.SelfSignedAt(chain.back())) {
+    const std::size_t next = rel.IssuerAt(chain.back());
+    if (next == Relations::npos || std::find(chain.begin(), chain.end(), next) != chain.end())
+      break;
+    if (chain.size() == kMaxChainLength) {
+      *cut = true;
+      break;
+    }
+    chain.push_back(next);
   }
   return chain;
 }

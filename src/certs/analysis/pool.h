@@ -36,7 +36,7 @@ struct Set {
   std::vector<KeyPtr> keys;
   // Per certificate identifier: the names of the inputs holding it, each
   // name once (exact comparison), in first-seen order.
-  std::map<std::string, std::vector<std::string>> sources;
+  std::unordered_map<std::string, std::vector<std::string>> sources;
   // Per key identifier: the name of the first input holding the key.
   std::map<std::string, std::string> keySrc;
 };
@@ -144,6 +144,17 @@ class Relations {
   // The number of other pooled certificates whose subject name is `cert`'s
   // issuer name.
   std::size_t Candidates(const Certificate& cert) const;
+  // What Resolve found for the pooled certificate at `pos`: whether it is
+  // self-signed, the position of its issuer (npos when none was found, and
+  // for a self-signed certificate, whose issuer is not searched) and whether
+  // its search was cut. Only after Resolve; these read and change nothing, so
+  // they may be called from many threads at once while no other member is.
+  bool SelfSignedAt(std::size_t pos) const { return self_[pos] == 1; }
+  std::size_t IssuerAt(std::size_t pos) const {
+    return issuer_[pos] < 0 ? npos : static_cast<std::size_t>(issuer_[pos]);
+  }
+  bool SearchCutAt(std::size_t pos) const { return cut_[pos]; }
+
   // The AnalysisCache key (CertKey) of the certificate at `pos`; only with a
   // cache.
   const std::array<std::uint8_t, 32>& CertKey(std::size_t pos) const { return certKeys_[pos]; }
@@ -212,6 +223,10 @@ inline constexpr std::size_t kMaxChainLength = 32;
 // entry; never a repeat.
 std::vector<CertPtr> ChainFrom(const Set& set, const CertPtr& cert);
 std::vector<CertPtr> ChainFrom(Relations& rel, const CertPtr& cert, bool* cut = nullptr);
+// The same chain from the pooled certificate at `pos`, as positions, from
+// what Resolve found (SelfSignedAt, IssuerAt): safe on many threads at once
+// like those.
+std::vector<std::size_t> ChainPositions(const Relations& rel, std::size_t pos, bool* cut);
 
 // The pooled certificates that are nobody's chosen Issuer (self-signed
 // certificates mark nothing through themselves), in pool order.

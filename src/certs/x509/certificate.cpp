@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "certs/crypto/digest.h"
 #include "certs/der/der.h"
 #include "certs/keys/oids.h"
 #include "certs/x509/algorithms.h"
@@ -146,6 +147,7 @@ class CertificateParser {
     cert->der_ = std::make_shared<const Bytes>(der.begin(), der.end());
     CertificateParser parser(*cert);
     OLV_RETURN_IF_ERROR(parser.Parse());
+    cert->sha256_ = crypto::Sha256(*cert->der_);
     return CertPtr(std::move(cert));
   }
 

@@ -3,6 +3,7 @@
 // points into that buffer and lives as long as the Certificate.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -109,6 +110,8 @@ class Certificate {
  public:
   // The complete DER, exactly as read.
   ByteView Der() const { return *der_; }
+  // SHA-256 of Der(), made once when the certificate is parsed.
+  const std::array<std::uint8_t, 32>& Sha256() const { return sha256_; }
   // The complete TBSCertificate element (tag and length included), the
   // bytes the signature covers.
   ByteView TbsDer() const { return tbs_; }
@@ -157,6 +160,7 @@ class Certificate {
   Certificate() = default;
 
   std::shared_ptr<const Bytes> der_;
+  std::array<std::uint8_t, 32> sha256_{};
   ByteView tbs_;
   int version_ = 1;
   ByteView serial_;

@@ -5,7 +5,7 @@
 namespace olvanta::certs {
 
 std::string CertificateID(const Certificate& cert) {
-  return HexLower(crypto::Sha256(cert.Der()));
+  return HexLower(cert.Sha256());
 }
 
 std::string KeyID(const PublicKey& key) {
