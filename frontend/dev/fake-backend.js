@@ -1,6 +1,8 @@
 // A stand-in for the desktop shell, for looking at the page in a browser and
-// for the browser tests. It answers the nine backend methods from the sample
-// views in sample-views.json and keeps a log of every call.
+// for the browser tests. It answers the backend methods from the sample
+// views in sample-views.json and keeps a log of every call. Its Views are in
+// the page form (frontend/BRIDGE.md: the first `rows` rows of each list, the
+// rest by Rows and Certificate) unless form=full asks for the full form.
 //
 // Query parameters of the page:
 //   start=empty|workspace|big  the View answered at first (default workspace);
@@ -10,6 +12,12 @@
 //   bridge=injected|webkit|none
 //                          install window.olvanta (default), a WebKit message
 //                          handler pair, or nothing at all
+//   form=page|full         the page form (default) or the full View
+//   rows=N                 rows of each list in a page-form answer (default 4)
+//   rowsDelay=MS           answer Rows and Certificate after MS milliseconds
+// window.fakeShell.holdRows = true keeps the answers of Rows calls made from
+// then on (each made at its call, as a backend would) until
+// window.fakeShell.release().
 (function () {
   'use strict';
   const params = new URLSearchParams(location.search);
@@ -17,9 +25,14 @@
   if (bridge === 'none') return;
   const delay = Number(params.get('delay') || 0);
   const start = params.get('start') || 'workspace';
+  const paged = params.get('form') !== 'full';
+  const pageRows = Number(params.get('rows') || 4);
+  const rowsDelay = Number(params.get('rowsDelay') || 0);
 
   const log = [];
-  const fake = { calls: log, clipboard: null, cancelSave: false, failClipboard: false };
+  // fetching: Rows and Certificate calls running now; mostFetching: the most at once.
+  const fake = { calls: log, clipboard: null, cancelSave: false, failClipboard: false, holdRows: false, held: [], fetching: 0, mostFetching: 0 };
+  fake.release = () => fake.held.splice(0).forEach((go) => go());
   window.fakeShell = fake;
 
   const loaded = fetch('/dev/sample-views.json').then((r) => r.json());
@@ -30,8 +43,39 @@
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const supported = ['.cer', '.crt', '.pem', '.der', '.pfx', '.p12', '.p7b', '.p7c', '.key'];
 
-  function answer(extra) {
-    return Object.assign(copy(view), { rejected: [] }, extra || {});
+  // The View answered last and its generation (the page form).
+  let kept = null;
+  let generation = 0;
+
+  // The answer of a View-answering method; `error` is the message of a
+  // command that failed but changed the state (the page form answers it
+  // with the View; the full form rejects).
+  function answer(extra, error) {
+    const full = Object.assign(copy(view), { rejected: [] }, extra || {});
+    if (!paged) {
+      if (error !== undefined) throw new Error(error);
+      return full;
+    }
+    generation++;
+    kept = full;
+    const out = copy(full);
+    const a = out.analysis;
+    const info = { generation, certificates: 0, chains: 0, findings: 0, keyOwners: [] };
+    if (a) {
+      for (const name of ['certificates', 'chains', 'findings']) {
+        info[name] = a[name].length;
+        a[name] = a[name].slice(0, pageRows);
+      }
+      for (const key of a.keys) {
+        const id = key.certificateId;
+        if (!id || info.keyOwners.some((o) => o.certificateId === id)) continue;
+        const cert = full.analysis.certificates.find((c) => c.id === id);
+        if (cert) info.keyOwners.push({ certificateId: id, subjectName: cert.subjectName });
+      }
+    }
+    out.page = info;
+    if (error !== undefined) out.error = error;
+    return out;
   }
 
   function emptyView() {
@@ -71,10 +115,10 @@
       const file = view.files.find((f) => f.id === id);
       if (!file) throw new Error('This file is no longer loaded');
       if (file.state !== 'password') return answer();
-      if (password === '') throw new Error(`Enter the password for ${file.name}`);
+      if (password === '') return answer({}, `Enter the password for ${file.name}`);
       if (password !== 'secret') {
         file.error = 'Incorrect password. Check the password and try again';
-        throw new Error(file.error);
+        return answer({}, file.error);
       }
       Object.assign(file, { state: 'ready', error: '', format: 'PKCS#12', certificates: 2, keys: 1 });
       file.protection = { summary: 'AES-256 · SHA-256 MAC · 2048 iterations' };
@@ -95,8 +139,37 @@
       if (Number.isInteger(days) && days >= 1 && days <= 365) {
         view.expiringSoonDays = days;
         view.analysis.expiringSoonDays = days;
+        // The big workspace follows the threshold as the backend does.
+        if (start === 'big') {
+          for (const c of view.analysis.certificates) {
+            c.validity = c.daysRemaining < 0 ? 'expired' : c.daysRemaining <= days ? 'expiring-soon' : 'valid';
+          }
+        }
       }
       return answer();
+    },
+    // The page form's rows: [generation, list, start, count].
+    Rows(...args) {
+      const [g, name, from, count] = args;
+      const names = ['certificates', 'chains', 'findings'];
+      if (args.length !== 4 || !Number.isInteger(g) || !names.includes(name) || !Number.isInteger(from) || from < 0 ||
+        !Number.isInteger(count) || count < 1 || count > 500) {
+        throw new Error('Invalid arguments for Rows');
+      }
+      if (!kept || g !== generation) return { generation, list: name, start: from, rows: null };
+      const rows = kept.analysis ? kept.analysis[name].slice(from, from + count) : [];
+      return { generation, list: name, start: from, rows };
+    },
+    // [generation, certificateId]: the certificate's position and entry.
+    Certificate(...args) {
+      const [g, id] = args;
+      if (args.length !== 2 || !Number.isInteger(g) || typeof id !== 'string') {
+        throw new Error('Invalid arguments for Certificate');
+      }
+      if (!kept || g !== generation) return { generation, index: -1, certificate: null, stale: true };
+      const certificates = kept.analysis ? kept.analysis.certificates : [];
+      const index = certificates.findIndex((c) => c.id === id);
+      return { generation, index, certificate: index < 0 ? null : certificates[index] };
     },
     Convert(leaf, target, password) {
       const cert = view.analysis.certificates.find((c) => c.id === leaf);
@@ -139,7 +212,7 @@
     for (let i = 0; i < n; i++) {
       const id = hex(i + 1);
       const name = `host-${i}.example.test`;
-      v.analysis.certificates.push({ ...cert, id, subjectName: name, daysRemaining: i });
+      v.analysis.certificates.push({ ...cert, id, subjectName: name, validity: 'valid', daysRemaining: i % 100 });
       v.analysis.findings.push({ ...finding, certificateId: id, title: `Finding ${i}: ${name}` });
       v.analysis.chains.push({ ...chain, leafId: id, name, links: chain.links.map((l, j) => (j === 0 ? { ...l, certificateId: id, name } : l)) });
     }
@@ -153,10 +226,22 @@
       else view = copy(start === 'empty' ? samples.empty : samples.workspace);
     }
     log.push({ method, args: copy(args) });
-    if (delay > 0) await sleep(delay);
+    const fetching = method === 'Rows' || method === 'Certificate';
+    if (delay > 0 && !fetching) await sleep(delay);
     if (!Object.hasOwn(methods, method)) throw new Error(`Unknown method ${method}`);
+    if (!paged && fetching) throw new Error(`Unknown method ${method}`);
     // The real shell carries answers as JSON text.
-    return JSON.stringify(methods[method](...args));
+    const text = JSON.stringify(methods[method](...args));
+    if (!fetching) return text;
+    fake.fetching++;
+    fake.mostFetching = Math.max(fake.mostFetching, fake.fetching);
+    try {
+      if (rowsDelay > 0) await sleep(rowsDelay);
+      if (method === 'Rows' && fake.holdRows) await new Promise((resolve) => fake.held.push(resolve));
+      return text;
+    } finally {
+      fake.fetching--;
+    }
   }
 
   async function clipboard(text) {

@@ -8,7 +8,12 @@ const $ = (id) => document.getElementById(id);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const text = (el) => (el ? el.textContent : null);
 const shown = (el) => !!el && !el.hidden && !el.closest('[hidden]');
-const calls = () => (window.fakeShell ? window.fakeShell.calls : []);
+// The calls of the user's actions; the page's own fetching of rows (the page
+// form) is apart.
+const FETCHES = ['Rows', 'Certificate'];
+const allCalls = () => (window.fakeShell ? window.fakeShell.calls : []);
+const calls = () => allCalls().filter((c) => !FETCHES.includes(c.method));
+const fetches = () => allCalls().filter((c) => FETCHES.includes(c.method));
 const callsOf = (method) => calls().filter((c) => c.method === method);
 
 async function until(predicate, ms = 3000) {
@@ -486,6 +491,151 @@ const scenarios = {
     await frames();
     const entry = document.getElementById(`cert-${lastId}`);
     out.shown = entry ? { open: entry.open, top: Math.round(entry.getBoundingClientRect().top - main.getBoundingClientRect().top) } : null;
+  },
+
+  // The page form over a long workspace: rows are fetched as they come
+  // near the view, a certificate not fetched yet is reached by its link and
+  // by the convert dialog, a threshold click keeps the place, and rows
+  // answered for an older View are dropped.
+  async paged(out) {
+    const main = $('main');
+    const n = Number(new URLSearchParams(location.search).get('n'));
+    const hex = (i) => i.toString(16).padStart(64, '0');
+    const frames = async (k = 3) => {
+      for (let i = 0; i < k; i++) {
+        main.dispatchEvent(new Event('scroll'));
+        await sleep(70);
+      }
+    };
+    const drawn = () => document.querySelectorAll('#certificates > details, #findings > .finding, #chains > .chain').length;
+    const inView = (selector) => {
+      const view = main.getBoundingClientRect();
+      return Array.from(document.querySelectorAll(selector)).filter((e) => {
+        const r = e.getBoundingClientRect();
+        return r.bottom > view.top && r.top < view.bottom;
+      });
+    };
+    const placeholdersInView = () => inView('.row-placeholder').length;
+    const rowsCalls = () => fetches().filter((c) => c.method === 'Rows');
+    const generation = () => Math.max(0, ...allCalls().filter((c) => c.method === 'Rows').map((c) => c.args[0]));
+    // Scrolls list `id` to row `index` (estimated) and waits for its rows.
+    const toRow = async (id, index) => {
+      const list = $(id);
+      const count = list.querySelectorAll(':scope > *').length;
+      const top = list.getBoundingClientRect().top - main.getBoundingClientRect().top + main.scrollTop;
+      main.scrollTo({ top: top + (list.getBoundingClientRect().height * index) / n, behavior: 'instant' });
+      await frames();
+      await until(() => placeholdersInView() === 0, 3000);
+      await frames(1);
+      return count;
+    };
+
+    await frames();
+    out.atTop = { drawn: drawn(), views: main.dataset.views };
+
+    // "Show certificate" of a certificate far down, not fetched.
+    main.scrollTo({ top: $('findings').offsetTop, behavior: 'instant' });
+    await frames();
+    const farId = hex(n - 500);
+    const link = document.querySelector('#findings button.link');
+    link.dataset.cert = farId;
+    const before = fetches().length;
+    link.click();
+    await sleep(600);
+    await frames();
+    const far = document.getElementById(`cert-${farId}`);
+    out.far = {
+      call: fetches().slice(before).find((c) => c.method === 'Certificate'),
+      open: far ? far.open : null,
+      table: far ? !!far.querySelector('table') : null,
+      top: far ? Math.round(far.getBoundingClientRect().top - main.getBoundingClientRect().top) : null,
+      placeholders: placeholdersInView(),
+    };
+
+    // The convert dialog of a chain whose certificate is not fetched.
+    await toRow('chains', Math.floor(n / 3));
+    const card = inView('#chains > .chain')[0];
+    const leaf = card.querySelector('button.convert').dataset.leaf;
+    out.convertFetched = !!document.getElementById(`cert-${leaf}`);
+    const beforeConvert = fetches().length;
+    card.querySelector('button.convert').click();
+    await until(() => $('convert-dialog').open, 2000);
+    out.convert = {
+      name: text(card.querySelector('h3')),
+      subject: $('convert-subject').textContent,
+      call: fetches().slice(beforeConvert).find((c) => c.method === 'Certificate'),
+    };
+    $('convert-cancel').click();
+
+    // To the end: the last rows are fetched and drawn.
+    for (let i = 0; i < 3; i++) {
+      main.scrollTo({ top: main.scrollHeight, behavior: 'instant' });
+      await frames();
+      await until(() => placeholdersInView() === 0, 3000);
+    }
+    const certIds = Array.from(document.querySelectorAll('#certificates > details'), (d) => d.id);
+    out.end = { last: certIds[certIds.length - 1], placeholders: placeholdersInView(), drawn: drawn() };
+    await toRow('chains', n - 1);
+    out.end.lastChain = Array.from(document.querySelectorAll('#chains > .chain h3'), text).pop();
+
+    // A threshold click in the middle of the certificates keeps the place;
+    // the rows in view come for the new View before it is drawn.
+    await toRow('certificates', Math.floor(n / 2));
+    const pinned = inView('#certificates > details')[1];
+    const pinnedAt = () => {
+      const e = document.getElementById(pinned.id);
+      return e ? Math.round(e.getBoundingClientRect().top - main.getBoundingClientRect().top) : null;
+    };
+    const pill = (id) => text(document.getElementById(id).querySelector('.pill'));
+    out.click = { id: pinned.id, top: pinnedAt(), pill: pill(pinned.id), views: main.dataset.views, generation: generation() };
+    let drawnWith = null;
+    const watcher = new MutationObserver(() => {
+      if (drawnWith === null) drawnWith = { placeholders: placeholdersInView(), top: pinnedAt() };
+    });
+    watcher.observe(main, { attributes: true, attributeFilter: ['data-views'] });
+    $('soon').value = '90';
+    $('soon').dispatchEvent(new Event('change', { bubbles: true }));
+    await settle();
+    await frames();
+    watcher.disconnect();
+    out.clicked = { top: pinnedAt(), pill: pill(pinned.id), views: main.dataset.views, drawnWith, generation: generation() };
+
+    // Rows asked for under one View and answered after the next one came
+    // are dropped: held answers of two places, then a threshold click.
+    const threshold = async (days) => {
+      $('soon').value = String(days);
+      $('soon').dispatchEvent(new Event('change', { bubbles: true }));
+      await settle();
+      await frames();
+    };
+    window.fakeShell.holdRows = true;
+    const heldFrom = rowsCalls().length;
+    // Rows 50 days from their end: "Expires in" at 90 days, "Valid" at 30.
+    const far80 = Math.floor(n * 0.8) - (Math.floor(n * 0.8) % 100) + 50;
+    for (const index of [far80, far80 - 300]) {
+      const list = $('certificates');
+      const top = list.getBoundingClientRect().top - main.getBoundingClientRect().top + main.scrollTop;
+      main.scrollTo({ top: top + (list.getBoundingClientRect().height * index) / n, behavior: 'instant' });
+      await frames();
+    }
+    const held = rowsCalls().slice(heldFrom);
+    window.fakeShell.holdRows = false;
+    await threshold(30);
+    window.fakeShell.release();
+    await sleep(100);
+    await frames();
+    const afterRelease = rowsCalls().length;
+    await toRow('certificates', far80);
+    const pills = inView('#certificates > details').map((d) => text(d.querySelector('.pill')));
+    out.stale = {
+      held: held.map((c) => c.args),
+      refetched: rowsCalls().slice(afterRelease).map((c) => c.args),
+      pills,
+      generation: generation(),
+    };
+    out.rows = rowsCalls().map((c) => c.args);
+    out.mostFetching = window.fakeShell.mostFetching;
+    out.stateCalls = callsOf('State').length;
   },
 
   async close(out) {

@@ -830,9 +830,16 @@ async function speed() {
       measures.push(['State answer with 1,000 certificates to drawn page, over 1,000 drawn (median of 3)', median, 300]);
       measures.push(['  ... of which JSON.parse (median of 3)', redraws.map((r) => r.parse).sort((a, b) => a - b)[1], null]);
       // Scrolled to the end, a redraw keeps the place: the last entry stays.
-      const lastId = await s.exec(`const main = document.getElementById('main');
+      // (rows of the page form are fetched first: no placeholder is left)
+      const lastId = await s.execAsync(`const done = arguments[arguments.length - 1];
+        const main = document.getElementById('main');
         main.scrollTo({ top: main.scrollHeight, behavior: "instant" });
-        return new Promise((r) => setTimeout(() => r([...document.querySelectorAll('#certificates > details')].pop().id), 300));`);
+        const end = Date.now() + 10000;
+        const check = () => {
+          if (document.querySelector('#certificates > .row-placeholder') && Date.now() < end) return setTimeout(check, 50);
+          done([...document.querySelectorAll('#certificates > details')].pop().id);
+        };
+        setTimeout(check, 300);`);
       assert.match(lastId, /^cert-[0-9a-f]{64}$/);
       await s.exec('window.__drawn = []; window.olvantaRefresh(); return true;');
       const deep = await s.waitFor('return window.__drawn.find((d) => d.method === "State")', 'the redraw scrolled down', 60_000);
@@ -851,8 +858,10 @@ async function speed() {
 }
 
 // Notes when each backend answer arrives and when its drawing is on screen
-// (two animation frames later): window.__drawn gets one entry per answer
-// with its size, the time the page's JSON.parse took and the rows drawn.
+// (the frame after the page drew it: a page-form answer is drawn once the
+// rows in view came): window.__drawn gets one entry per View answer with
+// its size, the time the page's JSON.parse took and the rows drawn;
+// window.__fetched one per Rows or Certificate call, with its size.
 async function watchAnswers(s) {
   await s.exec(`
     const h = window.webkit.messageHandlers.olvanta;
@@ -861,6 +870,9 @@ async function watchAnswers(s) {
     // the wrapper.
     window.__handler = h;
     window.__drawn = [];
+    window.__fetched = [];
+    const main = document.getElementById('main');
+    const views = () => Number(main.dataset.views || 0);
     const parse = JSON.parse;
     let parsed = 0;
     JSON.parse = (text, ...rest) => {
@@ -868,16 +880,23 @@ async function watchAnswers(s) {
       try { return parse(text, ...rest); } finally { parsed += performance.now() - t; }
     };
     h.postMessage = (message) => post(message).then((answer) => {
+      if (message.method === 'Rows' || message.method === 'Certificate') {
+        window.__fetched.push({ method: message.method, size: answer.length, args: message.args.slice(0, 4) });
+        return answer;
+      }
       const t0 = performance.now();
+      const seen = views();
       parsed = 0;
       const entry = { method: message.method, size: answer.length, sent: window.__sent || 0 };
-      requestAnimationFrame(() => requestAnimationFrame(() => {
+      const done = () => {
         entry.drawn = performance.now() - t0;
         entry.parse = parsed;
         entry.end = performance.now();
         entry.rows = document.querySelectorAll('#certificates > details, #findings > .finding, #chains > .chain').length;
         window.__drawn.push(entry);
-      }));
+      };
+      const wait = () => requestAnimationFrame(() => (views() > seen ? requestAnimationFrame(done) : wait()));
+      wait();
       return answer;
     });
     return true;`);

@@ -2,7 +2,10 @@
 // document. The rows above and below the drawn ones are stood in for by the
 // list's padding, sized from the heights the rows had when they were drawn
 // (or an estimate for rows never drawn), so the scroll bar and the position
-// of every row are those of the whole list.
+// of every row are those of the whole list. A list may also know only some of
+// its rows (an array with holes, the page form of the answer): an absent row
+// near the view is drawn as a placeholder of its estimated height until the
+// row arrives and the list is placed again.
 import { fragment, itemsHtml, setMarkup } from './markup.js';
 
 // Lists of at most this many rows are drawn whole: cheaper than measuring, and
@@ -102,17 +105,43 @@ export function createWindowedList(doc, container, { build, keyOf, estimate, onR
   let observer = null;
   let onResize = null;
 
+  // The element of row `index`: the row itself, or a placeholder of the
+  // row's height while the row is absent.
   function rowElement(index) {
+    if (items[index] === undefined) {
+      const element = doc.createElement('div');
+      element.className = 'row-placeholder';
+      element.setAttribute('aria-hidden', 'true');
+      element.style.height = `${Math.max(0, Math.round(heights.get(index) - gap))}px`;
+      return element;
+    }
     const element = fragment(doc, build(items[index], index)).firstElementChild;
     if (onRow) onRow(element, items[index], index);
     if (observer) observer.observe(element);
     return element;
   }
 
+  const isPlaceholder = (element) => element.classList.contains('row-placeholder');
+
+  // Replaces the drawn placeholders whose rows are there now. Answers true
+  // when any was replaced.
+  function refill() {
+    let replaced = false;
+    for (const [index, element] of rows) {
+      if (items[index] === undefined || !isPlaceholder(element)) continue;
+      const row = rowElement(index);
+      element.replaceWith(row);
+      rows.set(index, row);
+      replaced = true;
+    }
+    return replaced;
+  }
+
   function average() {
     let sum = 0;
     for (const h of known.values()) sum += h;
-    return known.size > 0 ? sum / known.size : estimate;
+    // Whole pixels, so that rows below undrawn ones start on a pixel.
+    return known.size > 0 ? Math.round(sum / known.size) : estimate;
   }
 
   return {
@@ -132,6 +161,8 @@ export function createWindowedList(doc, container, { build, keyOf, estimate, onR
     },
 
     // Replaces the list; nothing of the earlier rows stays but their heights.
+    // An array with holes is a list of which only some rows are known; it is
+    // never drawn whole.
     setItems(list, allWhole = list.length <= WHOLE_LIMIT) {
       items = list;
       rows.clear();
@@ -153,6 +184,10 @@ export function createWindowedList(doc, container, { build, keyOf, estimate, onR
       const values = new Float64Array(items.length);
       indexOf = new Map();
       for (let i = 0; i < items.length; i++) {
+        if (items[i] === undefined) {
+          values[i] = fallback;
+          continue;
+        }
         const key = keyOf(items[i], i);
         indexOf.set(key, i);
         const h = known.get(key);
@@ -165,9 +200,10 @@ export function createWindowedList(doc, container, { build, keyOf, estimate, onR
       container.style.paddingBottom = `${Math.max(0, scale * heights.total() - gap)}px`;
     },
 
-    // The key of row `index`, and the row of a key (-1 when none has it).
+    // The key of row `index` (undefined while the row is absent), and the
+    // row of a key (-1 when none has it).
     keyAt(index) {
-      return keyOf(items[index], index);
+      return items[index] === undefined ? undefined : keyOf(items[index], index);
     },
     indexOfKey(key) {
       if (whole) return items.findIndex((item, i) => keyOf(item, i) === key);
@@ -210,8 +246,11 @@ export function createWindowedList(doc, container, { build, keyOf, estimate, onR
     // measures them. Answers true when anything changed.
     place(top, bottom, overscan) {
       if (whole) return false;
-      const range = rowRange(heights, this.rowOffset(top), this.rowOffset(bottom), overscan);
-      if (range.first === first && range.last === last && !this.measure()) return false;
+      const range = this.range(top, bottom, overscan);
+      if (range.first === first && range.last === last) {
+        const replaced = refill();
+        return this.measure() || replaced;
+      }
       // Rows that stay keep their elements (an open entry stays open).
       for (const [index, element] of rows) {
         if (index < range.first || index >= range.last) {
@@ -220,6 +259,7 @@ export function createWindowedList(doc, container, { build, keyOf, estimate, onR
           rows.delete(index);
         }
       }
+      refill();
       let next = null;
       for (let index = range.last - 1; index >= range.first; index--) {
         let element = rows.get(index);
@@ -247,7 +287,8 @@ export function createWindowedList(doc, container, { build, keyOf, estimate, onR
           heights.set(index, h);
           changed = true;
         }
-        known.set(keyOf(items[index], index), h);
+        // A placeholder's height is an estimate, kept for no row.
+        if (!isPlaceholder(element)) known.set(keyOf(items[index], index), h);
       }
       if (first === last) {
         container.style.paddingTop = '';
@@ -265,6 +306,25 @@ export function createWindowedList(doc, container, { build, keyOf, estimate, onR
     // The rows drawn now, as [first, last).
     drawn() {
       return whole ? { first: 0, last: items.length } : { first, last };
+    },
+
+    // The rows [first, last) that `place` draws for the visible span [top,
+    // bottom) of the list (in the page) with `overscan` pixels more on both
+    // sides; for a list drawn whole, the rows that meet that span.
+    range(top, bottom, overscan) {
+      if (!whole) return rowRange(heights, this.rowOffset(top), this.rowOffset(bottom), overscan);
+      const children = Array.from(container.children);
+      const base = container.offsetTop;
+      let from = -1;
+      let to = 0;
+      children.forEach((el, i) => {
+        const y = el.offsetTop - base;
+        if (y + el.offsetHeight > top - overscan && y < bottom + overscan) {
+          if (from < 0) from = i;
+          to = i + 1;
+        }
+      });
+      return from < 0 ? { first: 0, last: 0 } : { first: from, last: to };
     },
   };
 }

@@ -220,11 +220,11 @@ export function limitationsHtml(limitations) {
   return html`${list(limitations).map((text) => html`<li>${text}</li>`)}`;
 }
 
-export function verdictHtml(analysis) {
+export function verdictHtml(analysis, certificates = list(analysis.certificates).length) {
   const counts = analysis.counts;
   const box = (tone, word) =>
     html`<div class="${tone}"><strong>${countOf(counts, tone)}</strong><span>${word}</span></div>`;
-  return html`<div class="verdict-text"><p class="eyebrow">RESULT</p><h2>${analysis.verdictText}</h2><p class="muted">${verdictLine(analysis)}</p></div><div class="counts">${box('error', 'errors')}${box('warning', 'warnings')}${box('info', 'notes')}${box('ok', 'passed')}</div>`;
+  return html`<div class="verdict-text"><p class="eyebrow">RESULT</p><h2>${analysis.verdictText}</h2><p class="muted">${verdictLine(analysis, certificates)}</p></div><div class="counts">${box('error', 'errors')}${box('warning', 'warnings')}${box('info', 'notes')}${box('ok', 'passed')}</div>`;
 }
 
 export function findingHtml(finding) {

@@ -1,8 +1,10 @@
 // The page: draws the workspace View that the backend answers and runs the
 // user's actions. It holds no certificate logic of its own and keeps nothing
-// but the last View.
+// but the last View (in the page form of the answer, with the rows fetched
+// for it since; rows.js).
 import { createBridge } from './bridge.js';
-import { createWindowedList } from './list.js';
+import { WHOLE_LIMIT, createWindowedList } from './list.js';
+import { LIST_NAMES, complete, createFetcher, viewLists } from './rows.js';
 import {
   certEntryHtml,
   certTableHtml,
@@ -43,10 +45,21 @@ const FINDING_HEIGHT = 72;
 const CHAIN_HEIGHT = 160;
 const CERT_HEIGHT = 70;
 
+// A command that failed but answered the View it left (the page form's
+// "error"): the message, and the View, drawn already.
+class ViewFailure extends Error {
+  constructor(message, view) {
+    super(message);
+    this.view = view;
+  }
+}
+
 export function startPage(win, doc) {
   const bridge = createBridge(win);
   const callBackend = (method, ...args) => bridge.call(method, ...args);
-  const page = { view: null, busy: false, convertLeaf: '' };
+  // lists: the rows of the View drawn (rows.js); received: the generation of
+  // the latest page-form answer, drawn or on its way; views: Views drawn.
+  const page = { view: null, busy: false, convertLeaf: '', lists: viewLists(null), received: null, views: 0 };
   const timers = new WeakMap();
   // The certificates of the last View by id (their detail tables are drawn
   // when an entry opens) and the ids of the entries opened since.
@@ -86,11 +99,54 @@ export function startPage(win, doc) {
     }
   }
 
+  // Draws a View. A full View is drawn at once. A page-form one first gets
+  // the rows of the place the reader is at, then is drawn, unless a newer
+  // answer came meanwhile (an older one arriving late is dropped); the
+  // answer is a Promise then.
   function applyView(view) {
+    const next = viewLists(view);
+    if (!next.paged) {
+      showView(view, next);
+      return undefined;
+    }
+    return applyPaged(view, next);
+  }
+
+  async function applyPaged(view, next) {
+    const generation = next.generation;
+    if (page.received !== null && generation < page.received) return;
+    page.received = generation;
+    await fetcher.fetch(next, rowsInView(next));
+    if (page.received !== generation) return;
+    showView(view, next);
+  }
+
+  function showView(view, next) {
     page.view = view;
+    page.lists = next;
+    fetcher.use(next);
     const rejected = list(view.rejected);
     if (rejected.length > 0) showNotice(visibleName(rejectedNotice(rejected)), 'error');
     render();
+    // How many Views were drawn, for whoever waits for a drawing (the window's tests).
+    page.views++;
+    scroller.dataset.views = String(page.views);
+  }
+
+  // Calls a View-answering method and draws its View. An answer that comes
+  // with an error (the page form: the command failed but the state changed)
+  // is drawn, then rejected with that error as the call would have been.
+  async function viewCall(method, ...args) {
+    const answer = await callBackend(method, ...args);
+    await applyView(answer);
+    if (typeof answer.error === 'string') throw new ViewFailure(answer.error, answer);
+    return answer;
+  }
+
+  function addCertificate(cert, index) {
+    if (!cert || typeof cert !== 'object') return;
+    certs.byId.set(`cert-${cert.id}`, cert);
+    certs.index.set(`cert-${cert.id}`, index);
   }
 
   // Adds the detail table to a certificate entry that does not have it yet.
@@ -125,9 +181,46 @@ export function startPage(win, doc) {
     }),
   };
   let placing = false;
+  // Rows of the page form that come near the view are fetched.
+  const fetcher = createFetcher(callBackend, {
+    wanted: () =>
+      LIST_NAMES.filter((name) => !lists[name].whole).map((name) => {
+        const { first, last } = lists[name].drawn();
+        return [name, first, last];
+      }),
+    arrived(name, start, rows) {
+      if (name === 'certificates') rows.forEach((cert, i) => addCertificate(cert, start + i));
+      schedulePlace();
+    },
+  });
+
+  // The rows of the lists of a new View `next` to have before it is drawn:
+  // those at the place the reader is at (by index), and the whole of a list
+  // short enough to be drawn whole.
+  function rowsInView(next) {
+    const spans = [];
+    const shown = page.view && !$('loaded').hidden;
+    const view = scroller.getBoundingClientRect();
+    const height = scroller.clientHeight;
+    for (const name of LIST_NAMES) {
+      const total = next.lists[name].length;
+      if (total <= WHOLE_LIMIT) {
+        spans.push([name, 0, total]);
+      } else if (shown) {
+        const top = view.top - lists[name].container.getBoundingClientRect().top;
+        const { first, last } = lists[name].range(top, top + height, height);
+        if (first < last) spans.push([name, first, Math.min(last, total)]);
+      }
+    }
+    return spans;
+  }
 
   // The first drawn row that shows in the scrolled area, and where it shows.
+  // In the page form, rows above it may still arrive and change their
+  // height: the first row that starts in the view is taken when there is
+  // one, so that what the reader looks at stays.
   function anchorRow(view) {
+    let partial = null;
     for (const name of ['findings', 'chains', 'certificates']) {
       const list = lists[name];
       if (list.whole) continue;
@@ -136,11 +229,14 @@ export function startPage(win, doc) {
         const element = list.element(i);
         const top = element ? element.getBoundingClientRect().top : 0;
         if (element && top + element.offsetHeight > view.top) {
-          return { element, top, name, key: list.keyAt(i) };
+          const anchor = { element, top, name, key: list.keyAt(i), index: i };
+          if (!page.lists.paged || top >= view.top) return anchor;
+          if (!partial) partial = anchor;
+          if (top >= view.bottom) return partial;
         }
       }
     }
-    return null;
+    return partial;
   }
 
   // After a new View: the row of the same key is brought to where the
@@ -148,7 +244,9 @@ export function startPage(win, doc) {
   function restoreAnchor(anchor) {
     if (!anchor) return;
     const list = lists[anchor.name];
-    const index = list.indexOfKey(anchor.key);
+    // The page form keeps the place by index: rows not fetched have no key.
+    let index = page.lists.paged ? anchor.index : list.indexOfKey(anchor.key);
+    if (page.lists.paged && index >= list.length) index = -1;
     if (index < 0) return;
     const at = list.container.getBoundingClientRect().top + list.offsetOf(index);
     const delta = at - anchor.top;
@@ -175,12 +273,15 @@ export function startPage(win, doc) {
       for (const [list, top] of spans) {
         if (list.place(top, top + height, height)) changed = true;
       }
-      if (anchor && anchor.element.isConnected) {
-        const delta = anchor.element.getBoundingClientRect().top - anchor.top;
+      // A placeholder that its row replaced is followed by the row.
+      const element = anchor && (anchor.element.isConnected ? anchor.element : lists[anchor.name].element(anchor.index));
+      if (element && element.isConnected) {
+        const delta = element.getBoundingClientRect().top - anchor.top;
         if (Math.abs(delta) >= 0.5) scroller.scrollBy({ top: delta, behavior: 'instant' });
       }
       if (!changed) break;
     }
+    fetcher.pump();
   }
 
   function schedulePlace() {
@@ -234,24 +335,27 @@ export function startPage(win, doc) {
 
     setMarkup($('limitations'), limitationsHtml(analysis.limitations));
 
+    const { paged, lists: rowsOf } = page.lists;
+    // A list of the page form is drawn whole only when all its rows are there.
+    const whole = (rows) => rows.length <= WHOLE_LIMIT && (!paged || complete(rows));
     const verdict = $('verdict');
     verdict.className = `verdict ${analysis.verdict === undefined ? '' : analysis.verdict}`.trim();
-    setMarkup(verdict, verdictHtml(analysis));
+    setMarkup(verdict, verdictHtml(analysis, rowsOf.certificates.length));
 
-    const findings = list(analysis.findings);
+    const findings = rowsOf.findings;
     $('finding-count').textContent = plural(findings.length, 'finding');
     if (findings.length === 0) {
       lists.findings.setItems([], false);
-      setMarkup($('findings'), findingsHtml(findings));
-    } else lists.findings.setItems(findings);
+      setMarkup($('findings'), findingsHtml([]));
+    } else lists.findings.setItems(findings, whole(findings));
 
-    const chains = list(analysis.chains);
+    const chains = rowsOf.chains;
     if (chains.length === 0) {
       lists.chains.setItems([], false);
-      setMarkup($('chains'), chainsHtml(chains));
-    } else lists.chains.setItems(chains);
+      setMarkup($('chains'), chainsHtml([]));
+    } else lists.chains.setItems(chains, whole(chains));
 
-    const certificates = list(analysis.certificates);
+    const certificates = rowsOf.certificates;
     $('cert-count').textContent = plural(certificates.length, 'certificate');
     certs.byId = new Map();
     certs.index = new Map();
@@ -260,13 +364,40 @@ export function startPage(win, doc) {
       certs.index.set(`cert-${cert.id}`, i);
     });
     certs.open = new Set();
-    lists.certificates.setItems(certificates);
+    lists.certificates.setItems(certificates, whole(certificates));
 
     const keys = list(analysis.keys);
     $('keys-panel').hidden = keys.length === 0;
-    setMarkup($('keys'), keysHtml(keys, certificates));
+    setMarkup($('keys'), keysHtml(keys, paged ? keyOwners(keys) : certificates));
     restoreAnchor(anchor);
     placeLists();
+  }
+
+  // The certificates that the keys belong to, in the page form: named by
+  // page.keyOwners, else found among the rows there.
+  function keyOwners(keys) {
+    const named = new Map(page.lists.keyOwners.map((o) => [o.certificateId, o]));
+    const owners = [];
+    for (const key of keys) {
+      const id = key.certificateId;
+      if (!id) continue;
+      const owner = named.get(id);
+      if (owner) owners.push({ id, subjectName: owner.subjectName });
+      else if (certs.byId.has(`cert-${id}`)) owners.push(certs.byId.get(`cert-${id}`));
+    }
+    return owners;
+  }
+
+  // Fetches the certificate `id` of the drawn page-form View when it is not
+  // there, then runs `then()`; nothing when it is not in the View.
+  function withCertificate(id, then) {
+    const own = page.lists;
+    if (!own.paged) return;
+    fetcher.certificate(own, id).then((found) => {
+      if (!found || own !== page.lists) return;
+      addCertificate(found.certificate, found.index);
+      if (certs.index.has(`cert-${id}`)) then();
+    });
   }
 
   // --- convert dialog
@@ -292,9 +423,20 @@ export function startPage(win, doc) {
 
   function openConvert(leaf) {
     if (!page.view) return;
-    const analysis = page.view.analysis || {};
-    const cert = list(analysis.certificates).find((c) => c.id === leaf);
-    const chain = list(analysis.chains).find((c) => c.leafId === leaf);
+    let cert;
+    let chain;
+    if (page.lists.paged) {
+      cert = certs.byId.get(`cert-${leaf}`);
+      chain = page.lists.lists.chains.find((c) => c !== undefined && c.leafId === leaf);
+      if (chain && !cert) {
+        withCertificate(leaf, () => openConvert(leaf));
+        return;
+      }
+    } else {
+      const analysis = page.view.analysis || {};
+      cert = list(analysis.certificates).find((c) => c.id === leaf);
+      chain = list(analysis.chains).find((c) => c.leafId === leaf);
+    }
     if (!cert || !chain) return;
     page.convertLeaf = leaf;
     setMarkup($('convert-subject'), convertSubtitleHtml(cert, chain));
@@ -336,7 +478,7 @@ export function startPage(win, doc) {
   function openFiles() {
     runAction('Opening…', async () => {
       showNotice('');
-      applyView(await callBackend('OpenFiles'));
+      await viewCall('OpenFiles');
     });
   }
 
@@ -376,12 +518,18 @@ export function startPage(win, doc) {
     runAction('Opening PFX…', async () => {
       showNotice('');
       try {
-        applyView(await callBackend('Unlock', id, password));
+        await viewCall('Unlock', id, password);
         const row = fileRow(id);
         if (row) row.focus();
       } catch (failure) {
-        const view = await callBackend('State');
-        applyView(view);
+        // A failure that came with its View is drawn already; a bare one
+        // asks for the state it left.
+        let view;
+        if (failure instanceof ViewFailure) view = failure.view;
+        else {
+          view = await callBackend('State');
+          await applyView(view);
+        }
         const file = list(view.files).find((f) => f.id === id);
         if (!(file && file.error)) showNotice(errorText(failure), 'error');
         const again = unlockField(id);
@@ -409,7 +557,10 @@ export function startPage(win, doc) {
   function showCertificate(id) {
     const key = `cert-${id}`;
     const index = certs.index.get(key);
-    if (index === undefined) return;
+    if (index === undefined) {
+      withCertificate(id, () => showCertificate(id));
+      return;
+    }
     const certificates = lists.certificates;
     if (!certificates.element(index)) {
       // Far away: jump to half a view before the entry, so that the smooth
@@ -453,7 +604,7 @@ export function startPage(win, doc) {
       const id = button.dataset.id;
       runAction('Closing…', async () => {
         const position = Array.from($('files').children).indexOf(fileRow(id));
-        applyView(await callBackend('RemoveFile', id));
+        await viewCall('RemoveFile', id);
         focusAfterRemoval(position);
       });
     } else if (button.classList.contains('convert')) {
@@ -471,7 +622,7 @@ export function startPage(win, doc) {
     if (dropped.length === 0) return;
     runAction('Opening…', async () => {
       showNotice('');
-      applyView(await callBackend('AddFiles', dropped));
+      await viewCall('AddFiles', dropped);
     });
   }
 
@@ -502,13 +653,13 @@ export function startPage(win, doc) {
   $('clear').addEventListener('click', () =>
     runAction('Closing…', async () => {
       showNotice('');
-      applyView(await callBackend('Clear'));
+      await viewCall('Clear');
       $('open').focus();
     }),
   );
   $('soon').addEventListener('change', (event) => {
     const days = Number.parseInt(event.target.value, 10);
-    runAction('Checking…', async () => applyView(await callBackend('SetExpiringSoonDays', days)));
+    runAction('Checking…', () => viewCall('SetExpiringSoonDays', days));
   });
   $('report-html').addEventListener('click', () => exportReport('html'));
   $('report-json').addEventListener('click', () => exportReport('json'));

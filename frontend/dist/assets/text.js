@@ -229,9 +229,11 @@ export function list(value) {
   return Array.isArray(value) ? value : [];
 }
 
-export function verdictLine(analysis) {
+// `certificates` is the number of certificates when the answer holds only
+// some of them (the page form); the length of the list otherwise.
+export function verdictLine(analysis, certificates = list(analysis.certificates).length) {
   return (
-    `${plural(list(analysis.certificates).length, 'certificate')} · ` +
+    `${plural(certificates, 'certificate')} · ` +
     `${plural(list(analysis.keys).length, 'private key')} · checked ${formatUtc(analysis.generatedAt)}`
   );
 }
