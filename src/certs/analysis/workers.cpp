@@ -58,9 +58,14 @@ struct Job {
 
 class Pool {
  public:
+  // Returns once every worker waits for work: a worker still starting (its
+  // first allocations, its thread-local set-up) when the process forks would
+  // leave the locks it holds locked in the child forever.
   explicit Pool(std::size_t threads) {
     for (std::size_t i = 0; i < threads; ++i)
       threads_.emplace_back([this] { run(); });
+    std::unique_lock<std::mutex> lock(mu_);
+    ready_.wait(lock, [&] { return started_ == threads; });
   }
   ~Pool() {
     {
@@ -93,6 +98,8 @@ class Pool {
  private:
   void run() {
     std::unique_lock<std::mutex> lock(mu_);
+    ++started_;
+    ready_.notify_all();
     for (;;) {
       wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
       if (stop_) return;
@@ -109,6 +116,8 @@ class Pool {
 
   std::mutex mu_;
   std::condition_variable wake_;
+  std::condition_variable ready_;
+  std::size_t started_ = 0;                // guarded by mu_
   std::deque<std::shared_ptr<Job>> jobs_;  // guarded by mu_
   bool stop_ = false;                      // guarded by mu_
   std::vector<std::thread> threads_;
