@@ -18,10 +18,11 @@ run_step() {
   local name=$1
   shift
   echo "=== $name"
+  local start=$SECONDS
   if "$@"; then
-    summary+=("ok      $name")
+    summary+=("ok      $name ($((SECONDS - start)) s)")
   else
-    summary+=("FAILED  $name")
+    summary+=("FAILED  $name ($((SECONDS - start)) s)")
     fail=1
   fi
 }
@@ -72,5 +73,5 @@ passed=0 failed=0
 for s in "${summary[@]}"; do
   case "$s" in ok*) passed=$((passed + 1)) ;; *) failed=$((failed + 1)) ;; esac
 done
-echo "steps: $passed passed, $failed failed"
+echo "steps: $passed passed, $failed failed ($SECONDS s on $jobs cores)"
 exit $fail
