@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "app/app.h"
 #include "certs/base/result.h"
@@ -21,6 +22,18 @@ inline constexpr const char* kMethods[] = {"AddFiles",
                                            "SetExpiringSoonDays",
                                            "State",
                                            "Unlock"};
+
+// What a command answers before it becomes text: the view (with the error
+// of a command that changed the state and failed too, ViewAnswer) or the
+// SaveResult of a save command.
+using CommandAnswer = std::variant<ViewAnswer, SaveResult>;
+
+// Runs `method` of `app` with the JSON array `args` under the rules of
+// Dispatch and answers the command's answer, or Dispatch's error: the
+// argument error naming the method, the unknown method, or the error of a
+// command that answers no view (AddFiles failing outright, Convert,
+// ExportReport). Every string of `args` is wiped before the call returns.
+Result<CommandAnswer> RunCommand(App& app, std::string_view method, json::Value args);
 
 // Runs `method` of `app` with the JSON array `args` as its arguments and
 // answers the compact JSON of the View or SaveResult, or the command's error

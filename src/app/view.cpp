@@ -1,14 +1,14 @@
 #include "app/view.h"
 
+#include <limits>
+
 #include "certs/json/json.h"
 #include "certs/report/protection.h"
 #include "certs/report/report_json.h"
 
 namespace olvanta::app {
 
-std::string ToJson(const View& view) {
-  json::Writer w(json::Style::kCompact);
-  w.BeginObject();
+bool WriteViewMembers(json::Writer& w, const View& view, std::size_t listLimit) {
   w.Key("files");
   w.BeginArray();
   for (const FileView& f : view.files) {
@@ -37,7 +37,8 @@ std::string ToJson(const View& view) {
   w.Key("analysis");
   // Writing fails only for times beyond the year 9999, which no
   // certificate or clock here produces; the page then shows no analysis.
-  if (!certs::WriteAnalysis(w, view.analysis).ok()) w.Null();
+  const bool written = certs::WriteAnalysis(w, view.analysis, listLimit).ok();
+  if (!written) w.Null();
   w.Key("expiringSoonDays");
   w.Int(view.expiringSoonDays);
   w.Key("rejected");
@@ -45,6 +46,13 @@ std::string ToJson(const View& view) {
   for (const std::string& r : view.rejected)
     w.String(r);
   w.EndArray();
+  return written;
+}
+
+std::string ToJson(const View& view) {
+  json::Writer w(json::Style::kCompact);
+  w.BeginObject();
+  WriteViewMembers(w, view, std::numeric_limits<std::size_t>::max());
   w.EndObject();
   return w.Take();
 }

@@ -2,6 +2,7 @@
 // SaveResult of the two save commands, with their compact JSON forms.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "certs/analysis/analysis.h"
 #include "certs/base/error.h"
+#include "certs/json/json.h"
 
 namespace olvanta::app {
 
@@ -63,5 +65,11 @@ struct SaveResult {
 // Compact JSON under the rules of the JSON report.
 std::string ToJson(const View& view);
 std::string ToJson(const SaveResult& result);
+
+// The members of ToJson's object (files, analysis, expiringSoonDays,
+// rejected), written into the object open in `w`, with the analysis's lists
+// certificates, chains and findings cut to their first `listLimit` entries.
+// Answers whether the analysis was written (false: it is null, see ToJson).
+bool WriteViewMembers(json::Writer& w, const View& view, std::size_t listLimit);
 
 }  // namespace olvanta::app

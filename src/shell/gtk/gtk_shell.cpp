@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/bridge.h"
 #include "app/host.h"
+#include "app/page_session.h"
 #include "app/runtime.h"
 #include "certs/base/bytes.h"
 #include "certs/json/json.h"
@@ -158,6 +158,8 @@ class GtkHost : public app::Host {
 
 struct Desktop {
   app::App app;
+  // Every call of the page goes through it.
+  app::PageSession page{app};
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   std::unique_ptr<GtkHost> host;
@@ -233,8 +235,8 @@ void RunScript(WebKitWebView* view, const std::string& script) {
 }
 
 // A call from the page: {"method": name, "args": [...]}. The envelope is
-// parsed once here and its arguments go to Dispatch as they are; Dispatch
-// wipes them. Runs on a thread of its own; the answer goes back on the main
+// parsed once here and its arguments go to the page session as they are;
+// the session wipes them. Runs on a thread of its own; the answer goes back on the main
 // thread.
 gboolean OnCall(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                 gpointer data) {
@@ -263,7 +265,7 @@ gboolean OnCall(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageR
   std::thread([desktop, reply, value, method = std::move(method),
                args = std::move(args)]() mutable {
     auto answer =
-        std::make_shared<Result<std::string>>(app::Dispatch(desktop->app, method, std::move(args)));
+        std::make_shared<Result<std::string>>(desktop->page.Call(method, std::move(args)));
     struct Reply {
       WebKitScriptMessageReply* reply;
       JSCValue* value;
