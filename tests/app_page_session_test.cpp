@@ -403,6 +403,35 @@ TEST(PageSession, BeforeTheFirstViewAndAtTheLargestCount) {
             "{\"generation\":1,\"list\":\"findings\",\"start\":9223372036854775807,\"rows\":[]}");
 }
 
+// An analysis that cannot be written (a clock past the year 9999) answers
+// null as the View does; the page then has no rows to ask for.
+TEST(PageSession, AnAnalysisThatCannotBeWrittenHasNoRows) {
+  const auto late = [] { return Instant::FromCivil({10000, 1, 1}); };
+  App a(late, Counting()), b(late, Counting());
+  PageSession page(a);
+  Result<std::string> got = page.Call("AddFiles", PathsArgs({TestData("app/leaf.pem")}));
+  Result<std::string> want = Dispatch(b, "AddFiles", PathsArgs({TestData("app/leaf.pem")}));
+  ASSERT_TRUE(got.ok() && want.ok());
+  ASSERT_NE(want->find("\"analysis\":null"), std::string::npos);
+  const Split split = SplitPage(*got);
+  EXPECT_EQ(split.view, *want);
+  EXPECT_EQ(split.appended,
+            "\"page\":{\"generation\":1,\"certificates\":0,\"chains\":0,\"findings\":0,"
+            "\"keyOwners\":[]}");
+  EXPECT_EQ(*page.Call("Rows", Args({1, "certificates", 0, 10})),
+            "{\"generation\":1,\"list\":\"certificates\",\"start\":0,\"rows\":[]}");
+  // The certificate's id where the analysis can be written.
+  App c(Now, Counting());
+  const std::string id = Parse(*Dispatch(c, "AddFiles", PathsArgs({TestData("app/leaf.pem")})))
+                             .Find("analysis")
+                             ->Find("certificates")
+                             ->AsArray()[0]
+                             .Find("id")
+                             ->AsString();
+  EXPECT_EQ(*page.Call("Certificate", Args({1, id})),
+            "{\"generation\":1,\"index\":-1,\"certificate\":null}");
+}
+
 // While the open dialog waits, Rows, Certificate and other commands answer;
 // the intake that follows is answered with a generation above theirs and
 // shows the state as it is then, with its own rejections.

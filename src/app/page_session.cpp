@@ -113,6 +113,19 @@ void WritePage(json::Writer& w, const certs::Analysis& a, int64_t generation, bo
 
 }  // namespace
 
+std::string ToPageJson(const View& view, int64_t generation, const Error* error) {
+  json::Writer w(json::Style::kCompact);
+  w.BeginObject();
+  const bool written = WriteViewMembers(w, view, kPageRows);
+  WritePage(w, view.analysis, generation, written);
+  if (error) {
+    w.Key("error");
+    w.String(error->Message());
+  }
+  w.EndObject();
+  return w.Take();
+}
+
 PageSession::PageSession(App& app) : app_(app) {}
 
 PageSession::~PageSession() = default;
@@ -165,9 +178,7 @@ Result<std::string> PageSession::openFiles() {
 
 std::string PageSession::answerView(ViewAnswer answer) {
   auto k = std::make_shared<Kept>();
-  json::Writer w(json::Style::kCompact);
-  w.BeginObject();
-  k->written = WriteViewMembers(w, answer.view(), kPageRows);
+  k->written = certs::AnalysisWritable(answer.view().analysis);
   std::optional<Error> error;
   if (!answer.ok()) error = answer.error();
   k->view = std::move(answer).view();
@@ -176,13 +187,7 @@ std::string PageSession::answerView(ViewAnswer answer) {
     k->generation = (kept_ ? kept_->generation : 0) + 1;
     kept_ = k;
   }
-  WritePage(w, k->view.analysis, k->generation, k->written);
-  if (error) {
-    w.Key("error");
-    w.String(error->Message());
-  }
-  w.EndObject();
-  return w.Take();
+  return ToPageJson(k->view, k->generation, error ? &*error : nullptr);
 }
 
 Result<std::string> PageSession::rows(const json::Value& args) const {

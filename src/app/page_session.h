@@ -38,6 +38,10 @@ inline constexpr int64_t kMaxRowsPerCall = 500;
 // The methods the page calls besides kMethods, in a fixed order.
 inline constexpr const char* kPageMethods[] = {"Certificate", "Rows"};
 
+// The page form of `view` numbered `generation`, with the "error" member
+// when `error` is not null.
+std::string ToPageJson(const View& view, int64_t generation, const Error* error);
+
 class PageSession {
  public:
   // `app` must outlive the session.

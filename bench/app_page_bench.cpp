@@ -1,0 +1,130 @@
+// What the window's page receives for one view: the whole View's JSON
+// against its page form (the long lists cut to their first rows), and the
+// Rows and Certificate answers that bring the rest, over a workspace of
+// large bundles. Only the writing is timed: the view is made once.
+//
+// The workspace is the files named by $OLVANTA_BENCH_WORKSPACE, separated
+// by ":" (e.g. /tmp/ows/ws-00.pem:/tmp/ows/ws-01.pem); without it the
+// benchmarks are skipped.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/page_session.h"
+#include "app/view.h"
+#include "bench_inputs.h"
+#include "certs/json/json.h"
+
+namespace olvanta::app {
+namespace {
+
+struct Loaded {
+  std::unique_ptr<App> app;
+  std::unique_ptr<PageSession> page;
+  View view;
+  std::string firstId, lastId;
+  std::size_t certificates = 0;
+};
+
+// The workspace loaded once per process; null without the variable or
+// when a file does not load.
+const Loaded* Workspace() {
+  static const std::unique_ptr<Loaded> loaded = []() -> std::unique_ptr<Loaded> {
+    const char* env = std::getenv("OLVANTA_BENCH_WORKSPACE");
+    if (env == nullptr || !*env) return nullptr;
+    std::vector<std::string> paths;
+    std::string all = env;
+    for (std::size_t at = 0; at <= all.size();) {
+      std::size_t end = all.find(':', at);
+      if (end == std::string::npos) end = all.size();
+      if (end > at) paths.push_back(all.substr(at, end - at));
+      at = end + 1;
+    }
+    auto l = std::make_unique<Loaded>();
+    l->app = std::make_unique<App>([] { return bench::BenchNow(); }, App::RandomSource{},
+                                   kUnlimitedFiles);
+    auto added = l->app->AddFiles(paths);
+    if (!added.ok() || added->files.size() != paths.size()) return nullptr;
+    for (const FileView& f : added->files)
+      if (f.state != certs::FileState::kReady) return nullptr;
+    l->view = std::move(added).value();
+    l->page = std::make_unique<PageSession>(*l->app);
+    if (!l->page->Call("State", json::Value::Array()).ok()) return nullptr;
+    const auto& certs = l->view.analysis.certificates;
+    l->certificates = certs.size();
+    if (certs.empty()) return nullptr;
+    l->firstId = certs.front().id;
+    l->lastId = certs.back().id;
+    return l;
+  }();
+  return loaded.get();
+}
+
+bool Skip(benchmark::State& state) {
+  if (Workspace()) return false;
+  state.SkipWithError("set OLVANTA_BENCH_WORKSPACE to the files of a workspace (\":\" between)");
+  return true;
+}
+
+void BM_FullView(benchmark::State& state) {
+  if (Skip(state)) return;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string json = ToJson(Workspace()->view);
+    bytes = json.size();
+    benchmark::DoNotOptimize(json);
+  }
+  state.counters["json_bytes"] = static_cast<double>(bytes);
+  state.counters["certificates"] = static_cast<double>(Workspace()->certificates);
+}
+
+void BM_PageForm(benchmark::State& state) {
+  if (Skip(state)) return;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string json = ToPageJson(Workspace()->view, 1, nullptr);
+    bytes = json.size();
+    benchmark::DoNotOptimize(json);
+  }
+  state.counters["json_bytes"] = static_cast<double>(bytes);
+}
+
+// One Rows call of the page's largest batch from the middle of the
+// certificates, and the look-up of the last certificate (the longest walk).
+void BM_Rows500(benchmark::State& state) {
+  if (Skip(state)) return;
+  const int64_t generation = Workspace()->page->generation();
+  const int64_t middle = static_cast<int64_t>(Workspace()->certificates / 2);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    json::Value args = json::Value::Array();
+    args.Push(generation).Push("certificates").Push(middle).Push(kMaxRowsPerCall);
+    Result<std::string> r = Workspace()->page->Call("Rows", std::move(args));
+    bytes = r.ok() ? r->size() : 0;
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["json_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_CertificateLast(benchmark::State& state) {
+  if (Skip(state)) return;
+  const int64_t generation = Workspace()->page->generation();
+  for (auto _ : state) {
+    json::Value args = json::Value::Array();
+    args.Push(generation).Push(Workspace()->lastId);
+    Result<std::string> r = Workspace()->page->Call("Certificate", std::move(args));
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+BENCHMARK(BM_FullView)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageForm)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rows500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CertificateLast)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace olvanta::app
