@@ -429,6 +429,11 @@ def dispatch_seeds():
         [call("AddFiles", ["chain/leaf.pem", "chain/LEAF.PEM", "./chain/leaf.pem", "missing.pem",
                            "chain/gen.py", "chain"]), call("Convert", "@c0", "key-pem", "")],
         [b"Unknown\n[]", b"State\n[1]", b"AddFiles\n[[1]]", b"Unlock\n", b"Convert\n[\"a\",\"b\"]"],
+        [call("AddFiles", ["chain/leaf.pem", "chain/intermediate.pem", "chain/root.pem", "chain/leaf.key",
+                           "pkcs12/default.p12"]),
+         b"Rows\n[@g,\"certificates\",1,2]", b"Rows\n[@g,\"findings\",0,500]",
+         b"Certificate\n[@g,\"@c1\"]", call("Unlock", "@f4", "wrong"), b"Rows\n[1,\"chains\",0,1]",
+         b"Certificate\n[1,\"@c0\"]", b"Rows\n[@g,\"keys\",0,0]"],
     )]
 
 
@@ -493,7 +498,9 @@ def write_dicts():
           b"\xc3\xa4", b"\xed\xa0\x80", b"\xf0\x9f\x98\x80", b"\xe2\x80\xa8"]
     methods = [m.encode() for m in ("AddFiles", "Clear", "Convert", "ExportReport", "OpenFiles",
                                     "RemoveFile", "SetExpiringSoonDays", "State", "Unlock")]
-    calls = methods + [b"\n", b"@f0", b"@f1", b"@c0", b"@c1", b"\"pem-chain\"", b"\"der\"",
+    calls = methods + [b"Rows", b"Certificate", b"@g", b"\"certificates\"", b"\"chains\"",
+                       b"\"findings\"", b"500", b"501"]
+    calls += [b"\n", b"@f0", b"@f1", b"@c0", b"@c1", b"\"pem-chain\"", b"\"der\"",
                        b"\"p7b\"", b"\"pfx\"", b"\"pem-chain-key\"", b"\"key-pem\"", b"\"json\"",
                        b"\"html\"", b"\"test-pass\"", b"\"chain/leaf.pem\"", b"\"chain/leaf.key\"",
                        b"\"pkcs12/default.p12\"", b"\"chain/root.pem\"", b"\"ec/p256-chain.pem\"", SEP]
