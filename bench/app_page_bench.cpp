@@ -1,7 +1,8 @@
 // What the window's page receives for one view: the whole View's JSON
 // against its page form (the long lists cut to their first rows), and the
 // Rows and Certificate answers that bring the rest, over a workspace of
-// large bundles. Only the writing is timed: the view is made once.
+// large bundles. The first four time the writing only (the view is made
+// once); the State benchmarks time a whole command each way.
 //
 // The workspace is the files named by $OLVANTA_BENCH_WORKSPACE, separated
 // by ":" (e.g. /tmp/ows/ws-00.pem:/tmp/ows/ws-01.pem); without it the
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/bridge.h"
 #include "app/page_session.h"
 #include "app/view.h"
 #include "bench_inputs.h"
@@ -121,10 +123,37 @@ void BM_CertificateLast(benchmark::State& state) {
   }
 }
 
+// A State command end to end: the analysis (with what App keeps between
+// commands) and the answer's text, through Dispatch and through the page
+// session.
+void BM_StateDispatch(benchmark::State& state) {
+  if (Skip(state)) return;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    Result<std::string> r = Dispatch(*Workspace()->app, "State", json::Value::Array());
+    bytes = r.ok() ? r->size() : 0;
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["json_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_StatePage(benchmark::State& state) {
+  if (Skip(state)) return;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    Result<std::string> r = Workspace()->page->Call("State", json::Value::Array());
+    bytes = r.ok() ? r->size() : 0;
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["json_bytes"] = static_cast<double>(bytes);
+}
+
 BENCHMARK(BM_FullView)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PageForm)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rows500)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CertificateLast)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StateDispatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_StatePage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 }  // namespace olvanta::app

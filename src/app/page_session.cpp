@@ -182,10 +182,13 @@ std::string PageSession::answerView(ViewAnswer answer) {
   std::optional<Error> error;
   if (!answer.ok()) error = answer.error();
   k->view = std::move(answer).view();
+  // The view kept before goes after the lock: freeing a large view takes a
+  // while, and Rows and Certificate wait for the lock.
+  std::shared_ptr<const Kept> before;
   {
     std::lock_guard<std::mutex> lock(keptMu_);
     k->generation = (kept_ ? kept_->generation : 0) + 1;
-    kept_ = k;
+    before = std::exchange(kept_, k);
   }
   return ToPageJson(k->view, k->generation, error ? &*error : nullptr);
 }
