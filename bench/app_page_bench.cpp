@@ -9,7 +9,9 @@
 // benchmarks are skipped.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +32,22 @@ struct Loaded {
   View view;
   std::string firstId, lastId;
   std::size_t certificates = 0;
+  // What the page session's kept view added to the resident memory.
+  double keptViewMiB = 0;
 };
+
+// The figure in kB of a line of /proc/self/status, 0 when missing.
+long StatusKb(const char* field) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  long kb = 0;
+  const std::size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::atol(line + n + 1);
+  std::fclose(f);
+  return kb;
+}
 
 // The workspace loaded once per process; null without the variable or
 // when a file does not load.
@@ -55,7 +72,9 @@ const Loaded* Workspace() {
       if (f.state != certs::FileState::kReady) return nullptr;
     l->view = std::move(added).value();
     l->page = std::make_unique<PageSession>(*l->app);
+    const long before = StatusKb("VmRSS");
     if (!l->page->Call("State", json::Value::Array()).ok()) return nullptr;
+    l->keptViewMiB = static_cast<double>(StatusKb("VmRSS") - before) / 1024;
     const auto& certs = l->view.analysis.certificates;
     l->certificates = certs.size();
     if (certs.empty()) return nullptr;
@@ -93,6 +112,7 @@ void BM_PageForm(benchmark::State& state) {
     benchmark::DoNotOptimize(json);
   }
   state.counters["json_bytes"] = static_cast<double>(bytes);
+  state.counters["kept_view_MiB"] = Workspace()->keptViewMiB;
 }
 
 // One Rows call of the page's largest batch from the middle of the
