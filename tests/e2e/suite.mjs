@@ -412,6 +412,22 @@ async function emptyStart() {
       const protectionOf = (name) => s.exec(`const li = [...document.querySelectorAll('li.file')].find((l) => l.querySelector('strong').textContent === arguments[0]);
         const p = li && li.querySelector('.protection'); return p ? p.textContent : null;`, name);
       assert.equal(await protectionOf('client-alice.pfx'), null, 'no protection line before the file is read');
+      // The calls the page makes for it: with the view in the answer (the
+      // page form), no State call after the failed unlock.
+      await s.exec(`const h = window.webkit.messageHandlers.olvanta;
+        const post = h.postMessage.bind(h);
+        window.__handler = h;
+        window.__calls = [];
+        h.postMessage = (message) => {
+          const entry = { method: message.method };
+          window.__calls.push(entry);
+          return post(message).then((answer) => {
+            entry.paged = typeof answer === 'string' && answer.includes('"page":{"generation":');
+            entry.error = entry.paged && /"error":"(?:[^"\\\\]|\\\\.)+"}$/.test(answer);
+            return answer;
+          });
+        };
+        return true;`);
       await s.type('form.unlock input', 'wrong password');
       await s.click('form.unlock button');
       await waitReady(s);
@@ -419,6 +435,12 @@ async function emptyStart() {
       assert.equal(st.files[0].state, 'password');
       assert.notEqual(st.files[0].error, '', 'the wrong password leaves its message under the form');
       assert.equal(st.notice, '');
+      const calls = await s.exec('return window.__calls');
+      assert.equal(calls[0].method, 'Unlock');
+      if (calls[0].paged) {
+        assert.equal(calls[0].error, true, 'the view comes with the error');
+        assert.deepEqual(calls.map((c) => c.method), ['Unlock'], 'and the page asks for nothing more');
+      } else assert.deepEqual(calls.map((c) => c.method), ['Unlock', 'State'], 'a bare rejection: the page asks for the state');
       assert.equal(await s.exec('return document.activeElement === document.querySelector("form.unlock input")'), true);
       assert.equal(await s.exec('return document.querySelector("form.unlock input").value'), '');
       await s.type('form.unlock input', PFX_PASSWORD);
@@ -846,6 +868,15 @@ async function speed() {
       assert.ok(deep.rows < 200, `${deep.rows} rows drawn`);
       assert.equal(await s.exec('return document.getElementById(arguments[0]) !== null', lastId), true, 'the last entry is still drawn');
       measures.push(['  ... the same, scrolled to the end', deep.drawn, null]);
+      if (first.paged) {
+        // The page form: the rows came by Rows calls of at most 500 rows,
+        // far fewer than the lists hold.
+        const fetched = await s.exec('return window.__fetched.filter((f) => f.method === "Rows").map((f) => f.args)');
+        assert.ok(fetched.length > 0, 'rows were fetched');
+        assert.ok(fetched.every(([, , start, count]) => start >= 0 && count >= 1 && count <= 500), JSON.stringify(fetched));
+        const rows = fetched.reduce((sum, a) => sum + a[3], 0);
+        assert.ok(rows < 3000, `${rows} rows fetched`);
+      }
       // Opening an entry adds its table.
       const summaries = await s.findAll('#certificates > details > summary');
       await s.click(summaries[summaries.length - 1]);
@@ -893,6 +924,8 @@ async function watchAnswers(s) {
         entry.parse = parsed;
         entry.end = performance.now();
         entry.rows = document.querySelectorAll('#certificates > details, #findings > .finding, #chains > .chain').length;
+        // The page form ends with its "page" member (and an "error").
+        entry.paged = answer.slice(-65536).includes('"page":{"generation":');
         window.__drawn.push(entry);
       };
       const wait = () => requestAnimationFrame(() => (views() > seen ? requestAnimationFrame(done) : wait()));
