@@ -373,6 +373,94 @@ TEST(JsonWriter, MatchesSerialize) {
   }
 }
 
+// Elements written into branches and joined in order give the text of one
+// writer, whatever the cut, with or without a sink.
+struct BranchCase {
+  const char* name;
+  Style style;
+  std::vector<std::size_t> cuts;  // the first element of each branch, ascending
+  std::size_t before;             // elements the writer writes itself before the branches
+  std::size_t piece;              // sink piece size; 0 for none
+};
+
+class BranchTable : public ::testing::TestWithParam<BranchCase> {};
+
+TEST_P(BranchTable, JoinedInOrderIsOneWriter) {
+  const BranchCase& c = GetParam();
+  constexpr std::size_t kElements = 40;
+  auto element = [](Writer& w, std::size_t i) {
+    if (i % 3 == 0) {
+      w.BeginObject();
+      w.Key("i");
+      w.Int(static_cast<int64_t>(i));
+      w.Key("list");
+      w.BeginArray();
+      for (std::size_t k = 0; k < i % 4; ++k)
+        w.String("<" + std::to_string(k) + ">");
+      w.EndArray();
+      w.EndObject();
+    } else if (i % 3 == 1) {
+      w.String("e" + std::to_string(i));
+    } else {
+      w.BeginArray();
+      w.EndArray();
+    }
+  };
+  auto document = [&](Writer& w, auto&& elements) {
+    w.BeginObject();
+    w.Key("a");
+    w.Int(1);
+    w.Key("list");
+    w.BeginArray();
+    elements(w);
+    w.EndArray();
+    w.Key("b");
+    w.BeginArray();
+    w.EndArray();
+    w.EndObject();
+  };
+  Writer plain(c.style);
+  document(plain, [&](Writer& w) {
+    for (std::size_t i = 0; i < kElements; ++i)
+      element(w, i);
+  });
+  const std::string want = plain.Take();
+
+  Writer w(c.style);
+  std::string handed;
+  if (c.piece) w.SetSink([&](std::string_view p) { handed.append(p); }, c.piece);
+  document(w, [&](Writer& w) {
+    for (std::size_t i = 0; i < c.before; ++i)
+      element(w, i);
+    std::vector<Writer> branches;
+    for (std::size_t b = 0; b < c.cuts.size(); ++b)
+      branches.push_back(w.Branch(b > 0));
+    for (std::size_t b = 0; b < c.cuts.size(); ++b) {
+      const std::size_t end = b + 1 < c.cuts.size() ? c.cuts[b + 1] : kElements;
+      for (std::size_t i = c.cuts[b]; i < end; ++i)
+        element(branches[b], i);
+    }
+    for (Writer& b : branches)
+      w.Join(b);
+  });
+  EXPECT_EQ(handed + w.Take(), want);
+  if (c.piece) {
+    EXPECT_GT(handed.size(), 0u);
+  }
+}
+
+const BranchCase kBranchCases[] = {
+    {"OneBranchCompact", Style::kCompact, {0}, 0, 0},
+    {"OneBranchIndented", Style::kIndented, {0}, 0, 0},
+    {"ManyBranchesIndented", Style::kIndented, {0, 1, 7, 8, 20, 39}, 0, 0},
+    {"AfterOwnElements", Style::kIndented, {5, 6, 30}, 5, 0},
+    {"AfterOwnElementsCompact", Style::kCompact, {2, 3}, 2, 0},
+    {"IntoASinkInSmallPieces", Style::kIndented, {0, 13, 26}, 0, 16},
+    {"IntoASinkWithOwnElements", Style::kCompact, {4, 10}, 4, 8},
+};
+INSTANTIATE_TEST_SUITE_P(Json, BranchTable, ::testing::ValuesIn(kBranchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Python's json.dumps(indent=2, ensure_ascii=False) has the same layout and,
 // away from the HTML-safe escapes, the same string forms: parse its output
 // (tests/testdata/json/make_python_indent.py) and write it back unchanged.

@@ -295,6 +295,48 @@ TEST(ReportJSON, StreamedInPiecesIsTheSameText) {
   EXPECT_EQ(handed, 0u);
 }
 
+// Long lists are written on the worker threads, in runs joined in order: the
+// text is the one a plain loop over the entries writes, in both styles.
+TEST(WriteAnalysis, LongListsAreTheTextOfOneLoop) {
+  Analysis a = sample();
+  for (int i = 0; i < 1500; ++i) {
+    CertificateInfo c = a.certificates[0];
+    c.id = "c" + std::to_string(i);
+    c.serialNumber = std::to_string(i);
+    a.certificates.push_back(c);
+    Chain ch = a.chains[0];
+    ch.leafId = c.id;
+    ch.links.resize(1 + i % 3, ch.links[0]);
+    a.chains.push_back(ch);
+    a.findings.push_back({Severity::kWarning, "w" + std::to_string(i), "T", "d", c.id});
+  }
+  json::Writer compact(json::Style::kCompact);
+  ASSERT_TRUE(WriteAnalysis(compact, a).ok());
+  const std::string whole = compact.Take();
+  auto joined = [](auto&& list, auto&& write) {
+    json::Writer w(json::Style::kCompact);
+    w.BeginArray();
+    for (const auto& e : list)
+      write(w, e);
+    w.EndArray();
+    return w.Take();
+  };
+  EXPECT_NE(
+      whole.find("\"certificates\":" + joined(a.certificates, WriteCertificate) + ",\"keys\":"),
+      std::string::npos);
+  EXPECT_NE(whole.find("\"chains\":" + joined(a.chains, WriteChain) + ",\"findings\":"),
+            std::string::npos);
+  EXPECT_NE(whole.find("\"findings\":" + joined(a.findings, WriteFinding) + ",\"limitations\":"),
+            std::string::npos);
+
+  auto indented = ReportJSON(a);
+  ASSERT_TRUE(indented.ok());
+  auto back = json::Value::Parse(*indented);
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(json::Serialize(*back, json::Style::kIndented) + "\n", *indented);
+  EXPECT_EQ(*back, *json::Value::Parse(whole));
+}
+
 TEST(WriteAnalysis, CompactInsideAnotherObject) {
   json::Writer w(json::Style::kCompact);
   w.BeginObject();

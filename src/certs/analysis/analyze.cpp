@@ -121,10 +121,11 @@ class Builder {
 };
 
 // The length of the runs into which the work on `n` items is cut for the
-// worker threads: a few runs per thread, at most 256 items each. Small pools
-// are cut too, so that every pool goes through the joining of runs.
+// worker threads: a few runs per thread, 16 to 256 items each (pools of a
+// few dozen certificates are cut too, so that they go through the joining
+// of runs as large ones do).
 std::size_t runLength(std::size_t n) {
-  return std::clamp<std::size_t>(n / (4 * WorkerCount()), 1, 256);
+  return std::clamp<std::size_t>(n / (4 * WorkerCount()), 16, 256);
 }
 
 // Runs fn(i, findings) for every i in [0, n) on the worker threads and

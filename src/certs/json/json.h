@@ -159,12 +159,26 @@ class Writer {
 
   // Hands the text to `sink` in pieces instead of keeping it: whenever an
   // object or array closes with at least `piece` bytes written, those bytes
-  // go to `sink` and leave the writer. str() and Take() then hold only what
+  // go to `sink` and leave the writer (after a Join, in pieces of exactly
+  // `piece` bytes). str() and Take() then hold only what
   // was not handed on yet.
   void SetSink(std::function<void(std::string_view)> sink, std::size_t piece = 64 * 1024) {
     sink_ = std::move(sink);
     piece_ = piece;
   }
+
+  // A writer for further elements of the array this writer is in (at a
+  // value position inside an array): what it writes is what this writer
+  // would write there, separators and indentation included, kept in the
+  // branch's own text (no sink). `afterElement` says whether an element of
+  // an earlier branch, not yet joined, comes before the branch's first one
+  // (the elements this writer wrote already count by themselves). Branches let the elements of one
+  // long array be written on several threads, each into its own branch, and joined in order.
+  Writer Branch(bool afterElement) const;
+  // Appends the text of `branch`, made by Branch at this writer's current
+  // position, and counts its elements as written here; `branch` is left
+  // empty. With a sink, hands the text on as a closing bracket would.
+  void Join(Writer& branch);
 
   // The text written so far.
   const std::string& str() const { return out_; }

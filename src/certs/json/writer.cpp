@@ -159,6 +159,32 @@ void Writer::close(char bracket, bool object) {
   }
 }
 
+Writer Writer::Branch(bool afterElement) const {
+  assert(!stack_.empty() && !stack_.back().object && "a branch outside an array");
+  Writer b(style_);
+  b.stack_ = stack_;
+  b.stack_.back().count = afterElement || stack_.back().count > 0 ? 1 : 0;
+  return b;
+}
+
+void Writer::Join(Writer& branch) {
+  assert(!stack_.empty() && !stack_.back().object && branch.stack_.size() == stack_.size());
+  // Only whether an element was written matters to the separators.
+  stack_.back().count += branch.stack_.back().count;
+  out_ += branch.out_;
+  branch.out_.clear();
+  branch.stack_.back().count = 0;
+  if (sink_ && out_.size() >= piece_) {
+    // A branch may hold many pieces' worth: hand them on one piece at a time.
+    std::string_view rest(out_);
+    while (rest.size() >= piece_) {
+      sink_(rest.substr(0, piece_));
+      rest.remove_prefix(piece_);
+    }
+    out_.erase(0, out_.size() - rest.size());
+  }
+}
+
 void Writer::BeginObject() {
   open('{', true);
 }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "certs/analysis/workers.h"
 #include "certs/report/protection.h"
 
 namespace olvanta::certs {
@@ -39,6 +40,39 @@ void memberBool(json::Writer& w, std::string_view key, bool value) {
 
 void optional(json::Writer& w, std::string_view key, std::string_view value) {
   if (!value.empty()) member(w, key, value);
+}
+
+// Writes list[0..n) as elements of the array `w` is in, each with
+// write(writer, element). Long lists are written on the worker threads, a
+// window of runs at a time (so that only a window's text is held apart from
+// the writer's), each run into its own branch, joined in order: the bytes
+// are those of the loop.
+template <class T, class Fn>
+void elements(json::Writer& w, const std::vector<T>& list, std::size_t n, const Fn& write) {
+  const std::size_t threads = WorkerCount();
+  // A few runs per thread, 16 to 128 entries each; lists of a few dozen
+  // entries are cut too, so that they take the same path as long ones.
+  const std::size_t run = std::clamp<std::size_t>(n / (4 * threads), 16, 128);
+  if (threads == 1 || n <= run) {
+    for (std::size_t i = 0; i < n; ++i)
+      write(w, list[i]);
+    return;
+  }
+  const std::size_t window = 4 * threads;
+  std::vector<json::Writer> branches;
+  for (std::size_t first = 0; first < n; first += window * run) {
+    const std::size_t runs = std::min(window, (n - first + run - 1) / run);
+    branches.clear();
+    for (std::size_t r = 0; r < runs; ++r)
+      branches.push_back(w.Branch(first + r > 0));
+    ParallelFor(runs, [&](std::size_t r) {
+      const std::size_t begin = first + r * run, end = std::min(n, begin + run);
+      for (std::size_t i = begin; i < end; ++i)
+        write(branches[r], list[i]);
+    });
+    for (json::Writer& b : branches)
+      w.Join(b);
+  }
 }
 
 }  // namespace
@@ -152,8 +186,8 @@ Status WriteAnalysis(json::Writer& w, const Analysis& a, std::size_t listLimit) 
 
   w.Key("certificates");
   w.BeginArray();
-  for (std::size_t i = 0, n = std::min(listLimit, a.certificates.size()); i < n; ++i)
-    WriteCertificate(w, a.certificates[i]);
+  elements(w, a.certificates, std::min(listLimit, a.certificates.size()),
+           [](json::Writer& out, const auto& e) { WriteCertificate(out, e); });
   w.EndArray();
 
   w.Key("keys");
@@ -171,14 +205,14 @@ Status WriteAnalysis(json::Writer& w, const Analysis& a, std::size_t listLimit) 
 
   w.Key("chains");
   w.BeginArray();
-  for (std::size_t i = 0, n = std::min(listLimit, a.chains.size()); i < n; ++i)
-    WriteChain(w, a.chains[i]);
+  elements(w, a.chains, std::min(listLimit, a.chains.size()),
+           [](json::Writer& out, const auto& e) { WriteChain(out, e); });
   w.EndArray();
 
   w.Key("findings");
   w.BeginArray();
-  for (std::size_t i = 0, n = std::min(listLimit, a.findings.size()); i < n; ++i)
-    WriteFinding(w, a.findings[i]);
+  elements(w, a.findings, std::min(listLimit, a.findings.size()),
+           [](json::Writer& out, const auto& e) { WriteFinding(out, e); });
   w.EndArray();
 
   strings(w, "limitations", a.limitations);
