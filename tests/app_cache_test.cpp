@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/app.h"
@@ -83,12 +84,14 @@ View Fresh(const std::vector<Loaded>& loaded, int64_t days) {
   return app.State();
 }
 
-class CacheSequence : public ::testing::TestWithParam<unsigned> {};
+// A seed, and what the App under test keeps (the window's way, or the
+// command line's without descriptions): the answers are the same either way.
+class CacheSequence : public ::testing::TestWithParam<std::tuple<unsigned, Descriptions>> {};
 
 TEST_P(CacheSequence, EveryAnswerAsAFreshApp) {
-  std::mt19937 rng(GetParam());
+  std::mt19937 rng(std::get<0>(GetParam()));
   auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-  App app{[] { return kNow; }};
+  App app{[] { return kNow; }, {}, kMaxFiles, std::get<1>(GetParam())};
   std::vector<Loaded> loaded;
   int64_t days = 30;
   for (int step = 0; step < 40; ++step) {
@@ -134,7 +137,14 @@ TEST_P(CacheSequence, EveryAnswerAsAFreshApp) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, CacheSequence, ::testing::Range(1u, 9u));
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, CacheSequence,
+    ::testing::Combine(::testing::Range(1u, 9u),
+                       ::testing::Values(Descriptions::kKept, Descriptions::kNotKept)),
+    [](const auto& info) {
+      const std::string seed = std::to_string(std::get<0>(info.param));
+      return std::get<1>(info.param) == Descriptions::kKept ? seed : seed + "_WithoutDescriptions";
+    });
 
 // Adding and removing a file a thousand times leaves the heap where it was:
 // the entries of a removed file go with the next answer.

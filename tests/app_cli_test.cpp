@@ -162,6 +162,27 @@ TEST_F(CliTest, ReportToNewFileNeverOverwrites) {
   EXPECT_NE(source.err.find("Olvanta never overwrites a source file"), std::string::npos);
 }
 
+// The saved report is byte for byte the one on standard output, for a
+// report of many pieces too.
+TEST_F(CliTest, SavedReportIsTheStandardOutput) {
+  for (const std::string format : {"json", "html"}) {
+    const std::vector<std::string> inputs{
+        "--at",          "2026-06-01T00:00:00Z", TestData("bounds/deep.pem"),
+        App("leaf.pem"), App("leaf.key"),        App("root.pem")};
+    std::vector<std::string> toStdout{"report", "--format", format};
+    toStdout.insert(toStdout.end(), inputs.begin(), inputs.end());
+    std::vector<std::string> toFile = toStdout;
+    toFile.insert(toFile.begin() + 3, {"--out", In("r." + format)});
+    CliRun out = Cli(toStdout);
+    CliRun saved = Cli(toFile);
+    EXPECT_EQ(saved.status, out.status) << saved.err;
+    EXPECT_EQ(saved.err, "Saved r." + format + "\n");
+    EXPECT_TRUE(saved.out.empty());
+    EXPECT_GT(out.out.size(), 1u << 20) << format;
+    EXPECT_EQ(ReadFileText(In("r." + format)), out.out) << format;
+  }
+}
+
 // A report that cannot reach standard output is a write failure, not a
 // verdict: small (JSON) and large (HTML) reports alike.
 TEST_F(CliTest, ShortWriteToStandardOutput) {

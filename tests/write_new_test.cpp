@@ -258,14 +258,25 @@ bool HasUnnamedFiles(const std::string& dir) {
   return true;
 }
 
-// In a child: limits the file size to 4 KiB and writes 1 MiB. With
-// `crash`, the limit's signal kills the child part-way through the write
-// (no core file); else the write fails and the child reports the message.
+// In a child: limits the file size to 4 KiB and writes 1 MiB, at once
+// (WriteNew) or `streamed` in pieces of 4 KiB (NewFile). With `crash`, the
+// limit's signal kills the child part-way through the write (no core file);
+// else the write fails and the child reports the message.
 struct ChildWrite {
   bool killed = false;
   std::string message;
 };
-ChildWrite WriteOverLimitInChild(const std::string& path, internal::TempFile kind, bool crash) {
+Status WriteMegabyte(const std::string& path, internal::TempFile kind, bool streamed) {
+  const Bytes data(1 << 20, 0x5a);
+  if (!streamed) return internal::WriteNew(path, data, {}, kind);
+  auto file = NewFile::Create(path, {}, kind);
+  if (!file.ok()) return file.error();
+  for (std::size_t at = 0; at < data.size(); at += 4096)
+    file->Write(ByteView(data).subspan(at, 4096));
+  return file->Commit();
+}
+ChildWrite WriteOverLimitInChild(const std::string& path, internal::TempFile kind, bool crash,
+                                 bool streamed = false) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return {};
   const pid_t pid = ::fork();
@@ -276,8 +287,7 @@ ChildWrite WriteOverLimitInChild(const std::string& path, internal::TempFile kin
     if (::setrlimit(RLIMIT_CORE, &noCore) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
       ::_exit(2);
     ::signal(SIGXFSZ, crash ? SIG_DFL : SIG_IGN);
-    const Bytes data(1 << 20, 0x5a);
-    const Status st = internal::WriteNew(path, data, {}, kind);
+    const Status st = WriteMegabyte(path, kind, streamed);
     const std::string message = st.ok() ? "ok" : st.error().Message();
     if (::write(pipeFds[1], message.data(), message.size()) < 0) ::_exit(3);
     ::_exit(0);
@@ -335,11 +345,13 @@ TEST_P(WriteNewTemp, NeverReplacesAnEntry) {
 }
 
 TEST_P(WriteNewTemp, FailedWriteLeavesNothing) {
-  TempDir dir;
-  const ChildWrite r = WriteOverLimitInChild(dir / "big.pfx", GetParam(), false);
-  ASSERT_FALSE(r.killed);
-  EXPECT_EQ(r.message, "write " + (dir / "big.pfx") + ": File too large");
-  EXPECT_TRUE(Entries(dir.path()).empty());
+  for (const bool streamed : {false, true}) {
+    TempDir dir;
+    const ChildWrite r = WriteOverLimitInChild(dir / "big.pfx", GetParam(), false, streamed);
+    ASSERT_FALSE(r.killed);
+    EXPECT_EQ(r.message, "write " + (dir / "big.pfx") + ": File too large") << streamed;
+    EXPECT_TRUE(Entries(dir.path()).empty()) << streamed;
+  }
 }
 
 // The process dies in the middle of writing. The final name never held a
@@ -347,20 +359,109 @@ TEST_P(WriteNewTemp, FailedWriteLeavesNothing) {
 // An unnamed file leaves nothing at all; the named fallback can leave its
 // hidden temporary behind, never the final name.
 TEST_P(WriteNewTemp, CrashMidWriteLeavesNoFinalName) {
-  TempDir dir;
-  const std::string path = dir / "out.pfx";
-  const ChildWrite r = WriteOverLimitInChild(path, GetParam(), true);
-  ASSERT_TRUE(r.killed) << r.message;
-  EXPECT_FALSE(Exists(path));
-  const std::vector<std::string> left = Entries(dir.path());
-  if (Unnamed(dir.path())) {
-    EXPECT_TRUE(left.empty());
-  } else {
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].rfind(".olvanta-", 0), 0u) << left[0];
+  for (const bool streamed : {false, true}) {
+    TempDir dir;
+    const std::string path = dir / "out.pfx";
+    const ChildWrite r = WriteOverLimitInChild(path, GetParam(), true, streamed);
+    ASSERT_TRUE(r.killed) << r.message;
+    EXPECT_FALSE(Exists(path));
+    const std::vector<std::string> left = Entries(dir.path());
+    if (Unnamed(dir.path())) {
+      EXPECT_TRUE(left.empty());
+    } else {
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_EQ(left[0].rfind(".olvanta-", 0), 0u) << left[0];
+    }
+    ASSERT_TRUE(internal::WriteNew(path, kNew, {}, GetParam()).ok());
+    EXPECT_EQ(ReadFileBytes(path), kNew);
   }
-  ASSERT_TRUE(internal::WriteNew(path, kNew, {}, GetParam()).ok());
-  EXPECT_EQ(ReadFileBytes(path), kNew);
+}
+
+// A file made piece by piece: pieces below, at and above the writer's 64 KiB
+// and empty ones give exactly their concatenation, and the final name exists
+// only after Commit (before it, at most the hidden temporary of the named
+// fallback does).
+TEST_P(WriteNewTemp, StreamedFileIsNamedOnlyWhenComplete) {
+  TempDir dir;
+  const std::string path = dir / "report.json";
+  auto file = NewFile::Create(path, {dir / "source.pem"}, GetParam());
+  ASSERT_TRUE(file.ok()) << file.error().Message();
+  Bytes expected;
+  std::uint8_t next = 0;
+  for (const std::size_t size : {0, 1, 65535, 1, 65536, 0, 200000, 7, 65530, 10}) {
+    Bytes piece(size);
+    for (std::uint8_t& b : piece)
+      b = next++;
+    EXPECT_TRUE(file->Write(piece));
+    expected.insert(expected.end(), piece.begin(), piece.end());
+    EXPECT_FALSE(Exists(path));
+  }
+  EXPECT_TRUE(file->Write(std::string_view("text")));
+  expected.insert(expected.end(), {'t', 'e', 'x', 't'});
+  const std::vector<std::string> before = Entries(dir.path());
+  if (Unnamed(dir.path())) {
+    EXPECT_TRUE(before.empty());
+  } else {
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].rfind(".olvanta-", 0), 0u) << before[0];
+  }
+  const Status st = file->Commit();
+  ASSERT_TRUE(st.ok()) << st.error().Message();
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"report.json"});
+  struct stat info;
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777 & ~0600, 0u);
+  // Completed once: nothing more goes in.
+  EXPECT_FALSE(file->Write(kNew));
+  EXPECT_FALSE(file->Commit().ok());
+  EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+// A file given up before Commit (a failed report, a cancelled save) leaves
+// nothing; one whose name was taken meanwhile replaces nothing and goes too.
+TEST_P(WriteNewTemp, UncommittedFileLeavesNothing) {
+  TempDir dir;
+  const std::string path = dir / "report.html";
+  {
+    auto file = NewFile::Create(path, {}, GetParam());
+    ASSERT_TRUE(file.ok()) << file.error().Message();
+    EXPECT_TRUE(file->Write(Bytes(300000, 'a')));
+  }
+  EXPECT_TRUE(Entries(dir.path()).empty());
+
+  auto file = NewFile::Create(path, {}, GetParam());
+  ASSERT_TRUE(file.ok()) << file.error().Message();
+  EXPECT_TRUE(file->Write(Bytes(300000, 'b')));
+  WriteFileBytes(path, kOriginal);  // another program takes the name
+  const Status st = file->Commit();
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().Message(), kExistsMessage);
+  EXPECT_EQ(ReadFileBytes(path), kOriginal);
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"report.html"});
+}
+
+// Create refuses what WriteNew refuses, before anything is made.
+TEST_P(WriteNewTemp, CreateRefusesAsWriteNewDoes) {
+  TempDir dir;
+  WriteFileBytes(dir / "source.pem", kOriginal);
+  WriteFileBytes(dir / "taken.json", kOriginal);
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {dir / "source.pem", kSourceMessage},
+      {dir / "taken.json", kExistsMessage},
+      {dir / "missing/r.json", "open " + (dir / "missing/r.json") + ": No such file or directory"},
+      {dir / "source.pem/r.json", "open " + (dir / "source.pem/r.json") + ": Not a directory"},
+  };
+  for (const auto& c : cases) {
+    auto file = NewFile::Create(c.path, {dir / "source.pem"}, GetParam());
+    ASSERT_FALSE(file.ok()) << c.path;
+    EXPECT_EQ(file.error().Message(), c.message);
+  }
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"source.pem", "taken.json"}));
+  EXPECT_EQ(ReadFileBytes(dir / "source.pem"), kOriginal);
 }
 
 // While a large file is written, another thread watches the name: whenever

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "certs/analysis/analyze.h"
@@ -117,8 +119,11 @@ struct App::loadedFile {
   }
 };
 
-App::App(Clock now, RandomSource random, std::size_t maxFiles)
-    : now_(std::move(now)), random_(std::move(random)), maxFiles_(maxFiles) {
+App::App(Clock now, RandomSource random, std::size_t maxFiles, Descriptions descriptions)
+    : now_(std::move(now)),
+      random_(std::move(random)),
+      maxFiles_(maxFiles),
+      cache_(descriptions == Descriptions::kKept) {
   if (!random_) random_ = [](std::size_t n) { return crypto::RandomBytes(n); };
 }
 
@@ -413,16 +418,26 @@ Result<SaveResult> App::Convert(const std::string& id, const std::string& target
 
 Result<SaveResult> App::ExportReport(const std::string& format) {
   std::lock_guard<std::mutex> lock(mu);
-  View v = view({});
-  Result<std::string> report = Error("");
+  const View v = view({});
+  return exportReport(format, v.analysis);
+}
+
+Result<SaveResult> App::ExportReport(const std::string& format, const View& current) {
+  std::lock_guard<std::mutex> lock(mu);
+  return exportReport(format, current.analysis);
+}
+
+// Requires mu.
+Result<SaveResult> App::exportReport(const std::string& format, const certs::Analysis& analysis) {
+  using Writer = std::function<void(std::string_view)>;
+  std::function<Status(const Writer&)> make;
   if (format == "html") {
-    report = certs::ReportHTML(v.analysis);
+    make = [&](const Writer& write) { return certs::StreamReportHTML(analysis, write); };
   } else if (format == "json") {
-    report = certs::ReportJSON(v.analysis);
+    make = [&](const Writer& write) { return certs::StreamReportJSON(analysis, write); };
   } else {
     return Error("Unknown report format " + Quote(format));
   }
-  if (!report.ok()) return report.error();
   CivilTime local = LocalCivil(now_());
   char date[32];
   std::snprintf(date, sizeof date, "%04lld-%02d-%02d", static_cast<long long>(local.year),
@@ -434,7 +449,36 @@ Result<SaveResult> App::ExportReport(const std::string& format) {
   options.title = "Save report";
   options.defaultFilename = std::string("certificate-report-") + date + "." + format;
   options.filters = {{upper + " report", "*." + format}};
-  return save(Bytes(report->begin(), report->end()), std::move(options));
+
+  // A report that cannot be written fails before its first piece, and so
+  // before the dialog is shown: the dialog is asked for when the first piece
+  // is ready, and the file is made then.
+  Host* host = host_.load(std::memory_order_acquire);
+  std::optional<Status> asked;  // the dialog's and the file's outcome, once asked
+  std::optional<certs::NewFile> file;
+  SaveResult result;
+  const Writer write = [&](std::string_view piece) {
+    if (!asked) {
+      asked = [&]() -> Status {
+        if (!host) return Error("The save dialog is not available");
+        OLV_ASSIGN_OR_RETURN(std::string path, host->SaveFile(options));
+        if (path.empty()) {
+          result = SaveResult{true, ""};
+          return Ok();
+        }
+        OLV_ASSIGN_OR_RETURN(certs::NewFile created, certs::NewFile::Create(path, sources()));
+        file = std::move(created);
+        result = SaveResult{false, baseName(path)};
+        return Ok();
+      }();
+    }
+    if (file) file->Write(piece);
+  };
+  OLV_RETURN_IF_ERROR(make(write));
+  if (!asked) write({});  // a report without bytes still makes its (empty) file
+  if (!asked->ok()) return asked->error();
+  if (file) OLV_RETURN_IF_ERROR(file->Commit());
+  return result;
 }
 
 }  // namespace olvanta::app

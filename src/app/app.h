@@ -27,6 +27,12 @@ inline constexpr std::size_t kMaxFiles = 32;
 // No bound on the number of loaded files (each file keeps its size limit).
 inline constexpr std::size_t kUnlimitedFiles = static_cast<std::size_t>(-1);
 
+// Whether App keeps each certificate's description from one analysis to the
+// next (about 1.4 KB per loaded certificate). The window does, so that a
+// threshold click describes nothing again; a program that analyses once or
+// twice (olvanta-cli) does not. The signature checks are kept either way.
+enum class Descriptions { kKept, kNotKept };
+
 class App {
  public:
   using Clock = std::function<Instant()>;
@@ -34,9 +40,10 @@ class App {
   using RandomSource = std::function<Result<Bytes>(std::size_t)>;
 
   // `maxFiles` bounds the loaded files; a file past it is rejected with the
-  // limit message.
-  explicit App(Clock now = Instant::Now, RandomSource random = {},
-               std::size_t maxFiles = kMaxFiles);
+  // limit message. `descriptions` says what the analyses keep (the answers
+  // are the same either way).
+  explicit App(Clock now = Instant::Now, RandomSource random = {}, std::size_t maxFiles = kMaxFiles,
+               Descriptions descriptions = Descriptions::kKept);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -63,7 +70,14 @@ class App {
   // `password` (pfx only) is wiped before the call returns.
   Result<SaveResult> Convert(const std::string& id, const std::string& target,
                              std::string password);
+  // Analyses the workspace and saves its report ("json" or "html") through
+  // the save dialog. The report is written into the new file as it is made,
+  // never held whole (certs::NewFile: no partial file under the final name).
   Result<SaveResult> ExportReport(const std::string& format);
+  // The same for the state `current`, a view this App answered and that is
+  // still the state (nothing changed since): no analysis is made again. The
+  // file holds the bytes ExportReport would write for that state.
+  Result<SaveResult> ExportReport(const std::string& format, const View& current);
 
   // The default file-name base for a display name: "<>:\"/\\|?*" and C0
   // controls become "_", spaces and full stops are trimmed from both ends,
@@ -87,6 +101,7 @@ class App {
   std::vector<std::string> sources();
   Result<View> addFilesLocked(const std::vector<std::string>& paths);
   Result<SaveResult> save(const Bytes& data, SaveDialogOptions options);
+  Result<SaveResult> exportReport(const std::string& format, const certs::Analysis& analysis);
 
   Clock now_;
   RandomSource random_;

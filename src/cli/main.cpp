@@ -183,6 +183,7 @@ void UnlockWaiting(App& app, const Options& opt, olvanta::app::View& v) {
     Secret asked;
     if (!opt.passwordFile)
       olvanta::cli::PromptSecret(TerminalSafe("Password for " + name + ": "), asked.text);
+    v = olvanta::app::View{};  // the answer below replaces it: not two analyses at once
     auto r = app.Unlock(id, opt.passwordFile ? shared.text : asked.text);
     if (!r.ok()) Say(name + ": " + r.error().Message());
     v = std::move(r).view();  // the state after the attempt, failed or not
@@ -195,14 +196,12 @@ bool UseColour(const Options& opt) {
   return isatty(STDOUT_FILENO) && (noColour == nullptr || *noColour == '\0');
 }
 
-// Writes the report of `v` and answers the exit status before the intake's.
-// `v` is given up: with --out, App builds the report's analysis afresh, and
-// the one in hand is released first.
-int Report(App& app, OutHost& host, const Options& opt, olvanta::app::View v) {
+// Writes the report of `v`, the current state, and answers the exit status
+// before the intake's. Either way the report is written as it is made.
+int Report(App& app, OutHost& host, const Options& opt, const olvanta::app::View& v) {
   const olvanta::certs::Severity verdict = v.analysis.verdict;
   if (opt.out) {
-    v = olvanta::app::View{};
-    auto r = app.ExportReport(opt.format);
+    auto r = app.ExportReport(opt.format, v);
     if (!r.ok()) {
       Say("olvanta-cli: " + r.error().Message());
       return host.asked() ? kExitCannotWrite : kExitError;
@@ -388,7 +387,9 @@ int main(int argc, char** argv) {
     Instant at = *opt.at;
     clock = [at] { return at; };
   }
-  App app(clock, {}, opt.maxFiles);
+  // The workspace is analysed once, and once more per unlocked file: the
+  // descriptions are not worth keeping between.
+  App app(clock, {}, opt.maxFiles, olvanta::app::Descriptions::kNotKept);
   OutHost host(opt.out);
   app.startup(&host, {});
   if (opt.soonDays) app.SetExpiringSoonDays(*opt.soonDays);
@@ -411,7 +412,7 @@ int main(int argc, char** argv) {
   olvanta::app::View v = std::move(added).value();
   UnlockWaiting(app, opt, v);
   if (opt.command == "convert") return ConvertCommand(app, host, opt, v);
-  const int status = Report(app, host, opt, std::move(v));
+  const int status = Report(app, host, opt, v);
   if (status == kExitCannotWrite || status == kExitUsage) return status;
   return skipped.empty() ? status : kExitNoInput;
 }

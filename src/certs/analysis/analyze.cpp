@@ -166,25 +166,26 @@ void Builder::describeCertificates() {
   const std::size_t n = certs.size();
   a_.certificates.resize(n);
   // New descriptions go to the cache in batches, one per run of
-  // certificates, each made on one worker thread and merged afterwards.
+  // certificates, each made on one worker thread and merged afterwards; a
+  // cache that keeps no descriptions is left out.
+  AnalysisCache* const store = cache_ && cache_->KeepsDescriptions() ? cache_ : nullptr;
   const std::size_t run = runLength(n);
-  std::vector<AnalysisCache::DescriptionBatch> made(cache_ ? (n + run - 1) / run : 0);
-  if (cache_) cache_->ReserveDescriptions(n);
-  const std::uint32_t generation = cache_ ? cache_->Generation() : 0;
+  std::vector<AnalysisCache::DescriptionBatch> made(store ? (n + run - 1) / run : 0);
+  if (store) store->ReserveDescriptions(n);
+  const std::uint32_t generation = store ? store->Generation() : 0;
   ParallelFor((n + run - 1) / run, [&](std::size_t r) {
     for (std::size_t i = r * run, end = std::min(n, i + run); i < end; ++i) {
       const Certificate& c = *certs[i];
       CertificateInfo& d = a_.certificates[i];
       // Each certificate has its own key: marking it used touches no other
       // thread's entry.
-      if (const CertificateInfo* kept =
-              cache_ ? cache_->UseDescription(rel_.CertKey(i)) : nullptr) {
+      if (const CertificateInfo* kept = store ? store->UseDescription(rel_.CertKey(i)) : nullptr) {
         d = *kept;
         d.daysRemaining = DaysRemaining(d.notAfter, now_);
         d.validity = ValidityAt(d.notBefore, d.notAfter, now_, soonDays_);
       } else {
         d = Describe(c, now_, soonDays_, rel_.SelfSignedAt(i));
-        if (cache_) {
+        if (store) {
           CertificateInfo kept = d;
           kept.daysRemaining = 0;
           kept.validity = {};
@@ -195,7 +196,7 @@ void Builder::describeCertificates() {
     }
   });
   for (AnalysisCache::DescriptionBatch& batch : made)
-    cache_->Merge(batch);
+    store->Merge(batch);
 }
 
 void Builder::summariseFiles() {

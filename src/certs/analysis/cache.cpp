@@ -32,6 +32,7 @@ const CertificateInfo* AnalysisCache::Description(const CacheKey& key) const {
 }
 
 void AnalysisCache::PutDescription(const CacheKey& key, CertificateInfo info) {
+  if (!keepDescriptions_) return;
   descriptions_.insert_or_assign(key, DescriptionEntry{std::move(info), generation_});
 }
 

@@ -43,7 +43,10 @@ struct DescriptionEntry {
 // waits for them.
 class AnalysisCache {
  public:
-  AnalysisCache() = default;
+  // Without `keepDescriptions` only the signature checks are kept: a
+  // description is neither stored nor found (for a workspace analysed once
+  // or twice, where they would cost memory and save nothing).
+  explicit AnalysisCache(bool keepDescriptions = true) : keepDescriptions_(keepDescriptions) {}
   AnalysisCache(const AnalysisCache&) = delete;
   AnalysisCache& operator=(const AnalysisCache&) = delete;
 
@@ -97,6 +100,7 @@ class AnalysisCache {
   // Ends it: drops every entry not marked since Begin.
   void Sweep();
 
+  bool KeepsDescriptions() const { return keepDescriptions_; }
   std::size_t Checks() const { return checks_.size(); }
   std::size_t Descriptions() const { return descriptions_.size(); }
   void Clear();
@@ -106,6 +110,7 @@ class AnalysisCache {
     SignatureCheck outcome;
     std::uint32_t used;
   };
+  bool keepDescriptions_ = true;
   std::uint32_t generation_ = 1;
   std::unordered_map<CacheKey, CheckEntry, CacheKeyHash> checks_;
   std::unordered_map<CacheKey, DescriptionEntry, CacheKeyHash> descriptions_;

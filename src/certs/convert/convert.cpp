@@ -194,28 +194,30 @@ int retryOpen(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
-// Writes all of `data` to `fd` and flushes it to stable storage; on failure
-// answers the operation ("write" or "sync") and sets `err`.
-const char* writeAndSync(int fd, ByteView data, int& err) {
+// Writes all of `data` to `fd` (short writes and EINTR continue); false with
+// `err` set when a write fails.
+bool writeAll(int fd, ByteView data, int& err) {
   for (std::size_t done = 0; done < data.size();) {
     const std::size_t chunk = std::min<std::size_t>(data.size() - done, SSIZE_MAX);
     const ssize_t n = ::write(fd, data.data() + done, chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       err = n < 0 ? errno : EIO;
-      return "write";
+      return false;
     }
     done += static_cast<std::size_t>(n);
   }
+  return true;
+}
+
+// Flushes `fd` to stable storage; false with `err` set when that fails.
+bool syncFile(int fd, int& err) {
   int rc;
   do {
     rc = ::fsync(fd);
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    err = errno;
-    return "sync";
-  }
-  return nullptr;
+  if (rc != 0) err = errno;
+  return rc == 0;
 }
 
 // The temporary file of one save: unnamed (O_TMPFILE) or of a unique hidden
@@ -333,6 +335,69 @@ namespace internal {
 
 Status WriteNew(const std::string& path, ByteView data, const std::vector<std::string>& sources,
                 TempFile kind) {
+  OLV_ASSIGN_OR_RETURN(NewFile file, NewFile::Create(path, sources, kind));
+  file.Write(data);
+  return file.Commit();
+}
+
+}  // namespace internal
+
+namespace {
+// What NewFile collects before it writes: small pieces go out together.
+constexpr std::size_t kWritePiece = 64 * 1024;
+}  // namespace
+
+struct NewFile::State {
+  std::string path;
+  std::string folder;
+  PendingFile temp;
+  // Wiped when freed: a converted copy can hold key material.
+  SecretBuffer buffer;
+  int err = 0;
+  const char* failedOp = nullptr;  // the first failure of a write, else null
+
+  // Writes out the buffer; false once any write failed.
+  bool drain() {
+    if (failedOp) return false;
+    if (!buffer.empty() && !writeAll(temp.fd(), buffer, err)) failedOp = "write";
+    buffer.clear();
+    return failedOp == nullptr;
+  }
+
+  // Steps 3 to 5 of WriteNew for what was written.
+  Status commit() {
+    drain();
+    if (failedOp) return systemError(failedOp, path, err);
+    if (!syncFile(temp.fd(), err)) return systemError("sync", path, err);
+
+    struct stat created;
+    const bool haveIdentity = ::fstat(temp.fd(), &created) == 0;
+    if (!temp.Link(path, err)) {
+      if (err == EEXIST) return existsError();
+      return systemError("open", path, err);
+    }
+    // From here on the final name is ours; a failure removes it again.
+    const char* op = nullptr;
+    if (!temp.Close(err)) {
+      op = "close";
+    } else if (!syncFolder(folder, err)) {
+      op = "sync";
+    }
+    if (op) {
+      removeOwn(path, haveIdentity ? &created : nullptr);
+      return systemError(op, path, err);
+    }
+    return Ok();
+  }
+};
+
+NewFile::NewFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
+NewFile::NewFile(NewFile&& other) noexcept = default;
+NewFile& NewFile::operator=(NewFile&& other) noexcept = default;
+NewFile::~NewFile() = default;
+
+Result<NewFile> NewFile::Create(const std::string& path, const std::vector<std::string>& sources,
+                                internal::TempFile kind) {
   for (const std::string& source : sources)
     if (SamePath(path, source))
       return Error("Choose a different file name. Olvanta never overwrites a source file");
@@ -342,41 +407,44 @@ Status WriteNew(const std::string& path, ByteView data, const std::vector<std::s
   if (path.find('\0') != std::string::npos) return systemError("open", path, EINVAL);
 
   // An entry of this name, a symbolic link included (dangling or not), is
-  // refused before anything is written. The link below checks again, so an
-  // entry that appears meanwhile is refused too.
+  // refused before anything is written. The link in Commit checks again, so
+  // an entry that appears meanwhile is refused too.
   struct stat existing;
   if (::lstat(path.c_str(), &existing) == 0) return existsError();
 
-  const std::string folder = folderOf(path);
-  PendingFile temp;
+  auto state = std::make_unique<State>();
+  state->path = path;
+  state->folder = folderOf(path);
   int err = 0;
-  bool unsupported = kind == TempFile::kNamed;
-  if (unsupported || !temp.OpenUnnamed(folder, err, unsupported)) {
-    if (!unsupported || !temp.OpenNamed(folder, err)) return systemError("open", path, err);
+  bool unsupported = kind == internal::TempFile::kNamed;
+  if (unsupported || !state->temp.OpenUnnamed(state->folder, err, unsupported)) {
+    if (!unsupported || !state->temp.OpenNamed(state->folder, err))
+      return systemError("open", path, err);
   }
-
-  if (const char* op = writeAndSync(temp.fd(), data, err)) return systemError(op, path, err);
-
-  struct stat created;
-  const bool haveIdentity = ::fstat(temp.fd(), &created) == 0;
-  if (!temp.Link(path, err)) {
-    if (err == EEXIST) return existsError();
-    return systemError("open", path, err);
-  }
-  // From here on the final name is ours; a failure removes it again.
-  const char* failedOp = nullptr;
-  if (!temp.Close(err)) {
-    failedOp = "close";
-  } else if (!syncFolder(folder, err)) {
-    failedOp = "sync";
-  }
-  if (failedOp) {
-    removeOwn(path, haveIdentity ? &created : nullptr);
-    return systemError(failedOp, path, err);
-  }
-  return Ok();
+  return NewFile(std::move(state));
 }
 
-}  // namespace internal
+bool NewFile::Write(ByteView data) {
+  if (!state_ || state_->failedOp) return false;
+  State& s = *state_;
+  if (s.buffer.size() + data.size() < kWritePiece) {
+    s.buffer.insert(s.buffer.end(), data.begin(), data.end());
+    return true;
+  }
+  if (!s.drain()) return false;
+  if (data.size() >= kWritePiece) {
+    if (!writeAll(s.temp.fd(), data, s.err)) s.failedOp = "write";
+    return s.failedOp == nullptr;
+  }
+  s.buffer.assign(data.begin(), data.end());
+  return true;
+}
+
+Status NewFile::Commit() {
+  if (!state_) return Error("The new file was already completed");
+  Status st = state_->commit();
+  state_.reset();  // closes and removes what is left of the temporary file
+  return st;
+}
 
 }  // namespace olvanta::certs

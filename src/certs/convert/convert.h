@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,5 +134,42 @@ Status WriteNew(const std::string& path, ByteView data, const std::vector<std::s
                 TempFile kind);
 
 }  // namespace internal
+
+// WriteNew for data made piece by piece, so that they are never held whole:
+// Create runs steps 1 to 3 up to the empty temporary file, Write appends to
+// it, Commit writes what is buffered, syncs and gives the file its name
+// (steps 3 to 5). Until Commit succeeds the final name does not exist; a
+// NewFile destroyed without a successful Commit (abandoned, or after any
+// failure) removes its file. The errors are WriteNew's, with the same words.
+class NewFile {
+ public:
+  static Result<NewFile> Create(
+      const std::string& path, const std::vector<std::string>& sources,
+      internal::TempFile kind = internal::TempFile::kUnnamedWherePossible);
+
+  NewFile(NewFile&& other) noexcept;
+  NewFile& operator=(NewFile&& other) noexcept;
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  ~NewFile();
+
+  // Appends `data` (buffered in pieces of 64 KiB). After the first failed
+  // write the rest is dropped and Commit answers that failure ("write
+  // <path>: <strerror text>"). Answers false once a write has failed or
+  // Commit has run.
+  bool Write(ByteView data);
+  bool Write(std::string_view text) {
+    return Write(ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  }
+
+  // Completes the file and names it; at most once. On failure the file is
+  // gone.
+  Status Commit();
+
+ private:
+  struct State;
+  explicit NewFile(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace olvanta::certs
