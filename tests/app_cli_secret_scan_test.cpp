@@ -4,13 +4,17 @@
 // its Base64 and the PFX password (as text and as BMPString). The secrets
 // are taken from the key file with openssl, not with this code. Conversions
 // to key-pem, pem-chain-key and pfx, and the unlock of the PFX written, must
-// free no block that holds any of them.
+// free no block that holds any of them. So must the window's page calls,
+// run as the shell runs them (tests/tools/page_call_probe.cpp): unlocks of a
+// PFX and of an encrypted PEM key with a wrong and then the right password,
+// and conversions to pfx, pfx-compat and key-pem.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sstream>
 
 #include "certs/codec/base64.h"
+#include "certs/json/json.h"
 #include "test_process.h"
 #include "test_support.h"
 
@@ -20,6 +24,14 @@ namespace {
 #ifdef OLVANTA_SCAN_FREED
 
 constexpr char kPassword[] = "scan-Pfx-Secret-2026-password";
+// A mistyped password is as secret as the right one.
+constexpr char kWrongPassword[] = "mistyped-PFX-secret-2026-passwrd";
+constexpr char kNewPassword[] = "scan-New-Pfx-Secret-for-the-copy";
+// Passwords as short as people type them: kept inside the string object
+// wherever a copy of them fits its short-string storage.
+constexpr char kShortPassword[] = "Pw-short-11";
+constexpr char kShortWrongPassword[] = "Wr0ng-pw-9";
+constexpr char kShortNewPassword[] = "New-pw-12";
 
 // The hexadecimal digits of one "name:" block of `openssl rsa -text`.
 std::string TextField(const std::string& text, const std::string& name) {
@@ -86,18 +98,27 @@ class SecretScan : public ::testing::Test {
     const std::vector<Bytes> published = {
         Bytes(pub.out.begin(), pub.out.end()), ReadFileBytes(TestData("chain/leaf.der")),
         ToBytes(AsBytes(codec::Base64Encode(ReadFileBytes(TestData("chain/leaf.der")))))};
-    const std::string secrets =
+    std::string secrets =
         "rsa-d " + d + "\nrsa-p " + p + "\n" + Pieces("pkcs8-der", pkcs8_, published) +
         Pieces("pkcs8-base64", AsBytes(codec::Base64Encode(pkcs8_)), published) + "pfx-password " +
         HexLower(AsBytes(kPassword)) + "\npfx-password-bmp " + Utf16BeHex(kPassword) + "\n";
+    for (const auto& [label, password] : std::initializer_list<std::pair<std::string, std::string>>{
+             {"wrong-password", kWrongPassword},
+             {"new-password", kNewPassword},
+             {"short-password", kShortPassword},
+             {"short-wrong-password", kShortWrongPassword},
+             {"short-new-password", kShortNewPassword}})
+      secrets += label + " " + HexLower(AsBytes(password)) + "\n" + label + "-bmp " +
+                 Utf16BeHex(password) + "\n";
     secretsFile_ = dir_.Write("secrets", AsBytes(secrets));
     passwordFile_ = dir_.Write("password", AsBytes(std::string(kPassword) + "\n"));
+    shortPasswordFile_ = dir_.Write("short", AsBytes(std::string(kShortPassword) + "\n"));
   }
 
-  // Runs olvanta-cli under the scanner; answers the outcome and fails the
-  // test for every freed block that held a secret.
-  CommandResult Scanned(std::vector<std::string> args) {
-    args.insert(args.begin(), OLVANTA_CLI);
+  // Runs olvanta-cli (or `program`) under the scanner; answers the outcome
+  // and fails the test for every freed block that held a secret.
+  CommandResult Scanned(std::vector<std::string> args, const std::string& program = OLVANTA_CLI) {
+    args.insert(args.begin(), program);
     CommandOptions options;
     options.environment = {{"LD_PRELOAD", OLVANTA_SCAN_FREED},
                            {"OLVANTA_SCAN_SECRETS", secretsFile_}};
@@ -108,7 +129,7 @@ class SecretScan : public ::testing::Test {
   }
 
   TempDir dir_;
-  std::string key_, secretsFile_, passwordFile_;
+  std::string key_, secretsFile_, passwordFile_, shortPasswordFile_;
   Bytes pkcs8_;
 };
 
@@ -143,6 +164,104 @@ TEST_F(SecretScan, UnlockFreesNoSecret) {
   EXPECT_LE(report.exitCode, 2) << report.err;
   // The file was unlocked: its key was read.
   EXPECT_NE(ReadFileText(dir_ / "report.json").find("\"keys\": 1"), std::string::npos);
+}
+
+// The JSON text of the page's message {method, args}, as the web view hands
+// it to the shell, in a file of its own.
+std::string Message(const TempDir& dir, const std::string& method, json::Value args) {
+  static int count = 0;
+  json::Value message = json::Value::Object();
+  message.Set("method", method).Set("args", std::move(args));
+  return dir.Write("call-" + std::to_string(++count) + ".json",
+                   AsBytes(json::Serialize(message, json::Style::kCompact)));
+}
+
+json::Value Strings(std::initializer_list<std::string> items) {
+  json::Value a = json::Value::Array();
+  for (const std::string& s : items)
+    a.Push(s);
+  return a;
+}
+
+TEST_F(SecretScan, PageCallsFreeNoSecret) {
+  for (const auto& [name, password] :
+       {std::pair{"locked.pfx", passwordFile_}, std::pair{"short.pfx", shortPasswordFile_}}) {
+    const CommandResult pfx =
+        RunCommand({"openssl", "pkcs12", "-export", "-in", TestData("chain/leaf.pem"), "-inkey",
+                    key_, "-passout", "file:" + password, "-out", dir_ / name});
+    ASSERT_EQ(pfx.exitCode, 0) << pfx.err;
+  }
+  const CommandResult pem =
+      RunCommand({"openssl", "pkcs8", "-topk8", "-v2", "aes-256-cbc", "-in", key_, "-passout",
+                  "file:" + passwordFile_, "-out", dir_ / "locked-key.pem"});
+  ASSERT_EQ(pem.exitCode, 0) << pem.err;
+  const CommandResult digest =
+      RunCommand({"openssl", "dgst", "-sha256", "-r", TestData("chain/leaf.der")});
+  ASSERT_EQ(digest.exitCode, 0) << digest.err;
+  const std::string leafId = digest.out.substr(0, 64);
+  // The probe's App numbers its files 1, 2, ...
+  const std::string pfxId = "000000000000000000000001", shortId = "000000000000000000000002",
+                    pemId = "000000000000000000000003";
+  auto addFile = [&](const std::string& name) {
+    json::Value paths = json::Value::Array();
+    paths.Push(Strings({dir_ / name}));
+    return Message(dir_, "AddFiles", std::move(paths));
+  };
+  const std::string saves = dir_ / "saved";
+  ASSERT_EQ(RunCommand({"mkdir", saves}).exitCode, 0);
+
+  // Every call with a part of its answer.
+  const std::string kView = "\"files\":[", kSaved = "\"cancelled\":false",
+                    kRefused = "\"error\":\"Incorrect password";
+  const std::vector<std::pair<std::string, std::string>> calls = {
+      {addFile("locked.pfx"), kView},
+      {Message(dir_, "Unlock", Strings({pfxId, kWrongPassword})), kRefused},
+      {Message(dir_, "Unlock", Strings({pfxId, kPassword})), kView},
+      {addFile("short.pfx"), kView},
+      {Message(dir_, "Unlock", Strings({shortId, kShortWrongPassword})), kRefused},
+      {Message(dir_, "Unlock", Strings({shortId, kShortPassword})), kView},
+      // Encrypted PEM keys are refused when read: the file is in error and
+      // an unlock answers the view, its passwords unused.
+      {addFile("locked-key.pem"), kView},
+      {Message(dir_, "Unlock", Strings({pemId, kWrongPassword})), kView},
+      {Message(dir_, "Unlock", Strings({pemId, kPassword})), kView},
+      {Message(dir_, "Convert", Strings({leafId, "pfx", kNewPassword})), kSaved},
+      {Message(dir_, "Convert", Strings({leafId, "pfx-compat", kShortNewPassword})), kSaved},
+      {Message(dir_, "Convert", Strings({leafId, "key-pem", ""})), kSaved},
+  };
+  std::vector<std::string> args = {saves};
+  for (const auto& c : calls)
+    args.push_back(c.first);
+  const CommandResult run = Scanned(args, OLVANTA_PAGE_CALL_PROBE);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::istringstream answers(run.out);
+  std::string line;
+  std::vector<std::string> saved;  // the names of the copies, in order
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    ASSERT_TRUE(std::getline(answers, line)) << "no answer to call " << i;
+    EXPECT_EQ(line.substr(0, 3), "ok ") << "call " << i << ": " << line.substr(0, 300);
+    EXPECT_NE(line.find(calls[i].second), std::string::npos)
+        << "call " << i << ": " << line.substr(0, 300);
+    Result<json::Value> answer =
+        json::Value::Parse(line.substr(std::min<std::size_t>(3, line.size())));
+    if (const json::Value* name = answer.ok() ? answer->Find("filename") : nullptr)
+      saved.push_back(saves + "/" + name->AsString());
+  }
+  // The PFX was unlocked, and the copies hold what the scanner looked for.
+  for (const char* name : {"locked.pfx", "short.pfx"})
+    EXPECT_NE(run.out.find("\"name\":\"" + std::string(name) + "\",\"state\":\"ready\""),
+              std::string::npos);
+  EXPECT_NE(run.out.find("\"name\":\"locked-key.pem\",\"state\":\"error\""), std::string::npos);
+  ASSERT_EQ(saved.size(), 3u) << run.out.substr(0, 300);
+  const std::string base64 = codec::Base64Encode(pkcs8_).substr(0, 64);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const CommandResult read = RunCommand(
+        {"openssl", "pkcs12", "-in", saved[i], "-passin",
+         std::string("pass:") + (i == 0 ? kNewPassword : kShortNewPassword), "-nodes", "-nocerts"});
+    EXPECT_EQ(read.exitCode, 0) << saved[i] << ": " << read.err;
+    EXPECT_NE(read.out.find(base64), std::string::npos) << saved[i];
+  }
+  EXPECT_NE(ReadFileText(saved[2]).find(base64), std::string::npos);
 }
 
 #else

@@ -8,7 +8,8 @@
  *
  * FILE holds one secret per line: a label, a space, the secret in hexadecimal.
  * Each secret is looked for in pieces of 16 bytes (the last piece may overlap
- * the one before), so a block that holds only part of a secret is found too.
+ * the one before), so a block that holds only part of a secret is found too;
+ * a secret of 8 to 15 bytes (a short password) is looked for whole.
  * Every hit is reported on standard error with the label, the block size and
  * a backtrace; at exit one summary line follows:
  *
@@ -30,10 +31,11 @@
 extern void* __libc_malloc(size_t size);
 extern void __libc_free(void* ptr);
 
-enum { kPiece = 16, kMaxPieces = 4096, kMaxLabel = 32 };
+enum { kPiece = 16, kMinPiece = 8, kMaxPieces = 4096, kMaxLabel = 32 };
 
 struct piece {
   unsigned char bytes[kPiece];
+  size_t size;
   char label[kMaxLabel];
 };
 
@@ -76,14 +78,16 @@ static void addSecret(const char* line, size_t len) {
     }
     secret[i] = (unsigned char)(hi << 4 | lo);
   }
-  if (n >= kPiece) {
-    for (size_t off = 0; pieceCount < kMaxPieces; off += kPiece) {
-      if (off + kPiece > n) off = n - kPiece;
-      memcpy(pieces[pieceCount].bytes, secret + off, kPiece);
+  if (n >= kMinPiece) {
+    const size_t piece = n < kPiece ? n : kPiece;
+    for (size_t off = 0; pieceCount < kMaxPieces; off += piece) {
+      if (off + piece > n) off = n - piece;
+      memcpy(pieces[pieceCount].bytes, secret + off, piece);
+      pieces[pieceCount].size = piece;
       memcpy(pieces[pieceCount].label, line, labelLen);
       pieces[pieceCount].label[labelLen] = 0;
       ++pieceCount;
-      if (off + kPiece >= n) break;
+      if (off + piece >= n) break;
     }
   }
   /* Or the program's next block in this place would hold the secret. */
@@ -128,8 +132,9 @@ static void scan(void* ptr) {
   busy = 1;
   size_t size = malloc_usable_size(ptr);
   atomic_fetch_add(&scanned, 1);
-  for (int i = 0; i < pieceCount && size >= kPiece; ++i) {
-    if (memmem(ptr, size, pieces[i].bytes, kPiece) == NULL) continue;
+  for (int i = 0; i < pieceCount; ++i) {
+    if (size < pieces[i].size || memmem(ptr, size, pieces[i].bytes, pieces[i].size) == NULL)
+      continue;
     atomic_fetch_add(&hits, 1);
     char line[160];
     snprintf(line, sizeof line, "secret-scan: %s found in a freed block of %zu bytes\n",

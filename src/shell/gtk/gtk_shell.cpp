@@ -9,12 +9,14 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/app.h"
 #include "app/host.h"
+#include "app/page_call.h"
 #include "app/page_session.h"
 #include "app/runtime.h"
 #include "certs/base/bytes.h"
@@ -235,37 +237,21 @@ void RunScript(WebKitWebView* view, const std::string& script) {
 }
 
 // A call from the page: {"method": name, "args": [...]}. The envelope is
-// parsed once here and its arguments go to the page session as they are;
-// the session wipes them. Runs on a thread of its own; the answer goes back on the main
-// thread.
+// read once (ReadPageCall, which wipes the text) and its arguments go to the
+// page session as they are; the session wipes them. Runs on a thread of its
+// own; the answer goes back on the main thread.
 gboolean OnCall(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                 gpointer data) {
   auto* desktop = static_cast<Desktop*>(data);
-  std::string method;
-  json::Value args = json::Value::Array();
-  {
-    char* text = jsc_value_to_json(value, 0);
-    Result<json::Value> parsed = json::Value::Parse(text ? std::string_view(text) : "");
-    if (text) {
-      SecureWipe(text, std::strlen(text));
-      g_free(text);
-    }
-    if (parsed.ok() && parsed->IsObject()) {
-      const json::Value* m = parsed->Find("method");
-      if (m && m->IsString()) method = m->AsString();
-      // Moved, not copied: the strings keep their buffers (member names are
-      // unique in a parsed object).
-      for (json::Value::Member& member : parsed->AsObject())
-        if (member.first == "args") args = std::move(member.second);
-    }
-    if (parsed.ok()) parsed->Wipe();
-  }
+  char* text = jsc_value_to_json(value, 0);
+  app::PageCall call =
+      app::ReadPageCall(text ? std::span<char>(text, std::strlen(text)) : std::span<char>());
+  g_free(text);
   webkit_script_message_reply_ref(reply);
   g_object_ref(value);  // keeps the JavaScript context of the reply alive
-  std::thread([desktop, reply, value, method = std::move(method),
-               args = std::move(args)]() mutable {
-    auto answer =
-        std::make_shared<Result<std::string>>(desktop->page.Call(method, std::move(args)));
+  std::thread([desktop, reply, value, call = std::move(call)]() mutable {
+    auto answer = std::make_shared<Result<std::string>>(
+        desktop->page.Call(call.method, std::move(call.args)));
     struct Reply {
       WebKitScriptMessageReply* reply;
       JSCValue* value;
