@@ -882,6 +882,33 @@ async function speed() {
       await s.click(summaries[summaries.length - 1]);
       const rows = await s.exec('return document.getElementById(arguments[0]).querySelectorAll("tr").length', lastId);
       assert.ok(rows >= 10, `${rows} rows`);
+      if (first.paged) {
+        // The link of a chain half way down to its certificate, which the
+        // page has not fetched since the last View: Certificate finds it,
+        // and the entry opens at the top of the view as any other.
+        const id = await s.execAsync(`const done = arguments[arguments.length - 1];
+          const main = document.getElementById('main');
+          const chains = document.getElementById('chains');
+          const top = chains.getBoundingClientRect().top - main.getBoundingClientRect().top + main.scrollTop;
+          main.scrollTo({ top: top + chains.offsetHeight / 2, behavior: 'instant' });
+          const end = Date.now() + 10000;
+          const pick = () => {
+            const view = main.getBoundingClientRect();
+            const card = [...document.querySelectorAll('#chains > .chain')].find((c) => c.getBoundingClientRect().top >= view.top);
+            if (!card && Date.now() < end) return setTimeout(pick, 50);
+            const link = card.querySelector('.chain-links button.link');
+            const id = link.dataset.cert;
+            link.click();
+            done(id);
+          };
+          setTimeout(pick, 300);`);
+        await s.waitFor('const e = document.getElementById("cert-" + arguments[0]); return !!e && e.open && e.classList.contains("flash")', 'the entry of the chain link', 10_000, id);
+        await sleep(700);
+        const top = await s.exec('const main = document.getElementById("main"); return document.getElementById("cert-" + arguments[0]).getBoundingClientRect().top - main.getBoundingClientRect().top', id);
+        assert.ok(Math.abs(top) < 40, `the entry at the top of the view (${top})`);
+        const asked = await s.exec('return window.__fetched.filter((f) => f.method === "Certificate").map((f) => f.args[1])');
+        assert.ok(asked.includes(id), 'asked for by Certificate');
+      }
       measures.push(['scrolling the 1,000 entries: longest frame', await scrollFrames(s), 50]);
     });
   });
