@@ -730,6 +730,34 @@ void ExpectSameAsReference(const std::vector<Input>& inputs, const std::string& 
   }
 }
 
+// The pool and relations kept in a cache serve the next analysis only when
+// it has the very same inputs; inputs renamed, reordered, or read again into
+// another parse result answer as a fresh analysis of them does.
+TEST(AnalysisEquivalence, KeptPoolOnlyForTheSameInputs) {
+  for (unsigned seed = 2001; seed <= 2006; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::vector<Input> inputs = RandomWorkspace(seed, 40);
+    if (inputs.size() < 2) continue;
+    AnalysisCache cache;
+    (void)Analyze(inputs, TestNow(), 30, {}, &cache);
+    EXPECT_NE(cache.KeptPool(inputs), nullptr);
+
+    std::vector<Input> renamed = inputs;
+    renamed[0].name += ".renamed";
+    std::vector<Input> reordered = inputs;
+    std::swap(reordered[0], reordered[1]);
+    std::vector<Input> reread = inputs;
+    reread[1].parsed = std::make_shared<const Parsed>(*inputs[1].parsed);
+    for (const auto* other : {&renamed, &reordered, &reread, &inputs}) {
+      EXPECT_EQ(cache.KeptPool(*other), nullptr);  // the kept pool is the one before
+      const std::string want = Json(reference::Analyze(*other, TestNow(), 30));
+      ASSERT_EQ(Json(Analyze(*other, TestNow(), 30, {}, &cache)), want);
+      ASSERT_EQ(Json(Analyze(*other, TestNow(), 30, {}, &cache)), want);  // kept this time
+      EXPECT_NE(cache.KeptPool(*other), nullptr);
+    }
+  }
+}
+
 TEST(AnalysisEquivalence, RandomSmallPools) {
   std::set<std::string> seen;  // finding codes and chain statuses met
   for (unsigned seed = 1; seed <= 300; ++seed) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 
 #include "certs/analysis/describe.h"
@@ -67,15 +68,16 @@ bool isWeakSignature(SignatureAlgorithm a) {
 
 class Builder {
  public:
+  // `set` is the pool of `inputs` and `rel` its relations (with `cache`).
   Builder(const std::vector<Input>& inputs, const std::vector<NotInspected>& notInspected,
-          Instant now, int64_t soonDays, AnalysisCache* cache)
+          Instant now, int64_t soonDays, AnalysisCache* cache, const Set& set, Relations& rel)
       : inputs_(inputs),
         notInspected_(notInspected),
         now_(now),
         soonDays_(soonDays),
         cache_(cache),
-        set_(NewSet(inputs)),
-        rel_(set_, cache) {}
+        set_(set),
+        rel_(rel) {}
 
   Analysis Run();
 
@@ -113,9 +115,9 @@ class Builder {
   Instant now_;
   int64_t soonDays_;
   AnalysisCache* cache_;
-  Set set_;
+  const Set& set_;
   // Every signature check of this analysis, made once.
-  Relations rel_;
+  Relations& rel_;
   // a_.certificates[i] describes set_.certs[i].
   Analysis a_;
 };
@@ -390,8 +392,8 @@ Chain Builder::chain(std::size_t end, std::vector<Finding>& findings) const {
 void Builder::signatureMismatches() {
   for (std::size_t i = 0; i < set_.certs.size(); ++i) {
     const CertPtr& c = set_.certs[i];
-    if (rel_.SelfSigned(*c) || Issuer(rel_, *c)) continue;
-    if (rel_.SearchCut(*c)) {
+    if (rel_.SelfSignedAt(i) || rel_.IssuerAt(i) != Relations::npos) continue;
+    if (rel_.SearchCutAt(i)) {
       add(Severity::kWarning, "issuer-not-checked", "Issuer not checked: " + info(c).subjectName,
           "Its issuer " + Quote(info(c).issuerName) + " was not determined: " + notChecked(*c),
           info(c).id);
@@ -493,9 +495,26 @@ void Builder::verdict() {
 Analysis Analyze(const std::vector<Input>& inputs, Instant now, int64_t expiringSoonDays,
                  const std::vector<NotInspected>& notInspected, AnalysisCache* cache) {
   if (expiringSoonDays < 1) expiringSoonDays = kDefaultExpiringSoonDays;
+  // The pool and relations of the same inputs are taken over from the
+  // analysis before; they make exactly the cache entries it used, so
+  // nothing is swept then.
+  AnalysisCache::Pool* kept = cache ? cache->KeptPool(inputs) : nullptr;
+  std::unique_ptr<AnalysisCache::Pool> made;
+  if (!kept) {
+    if (cache) cache->KeepPool(nullptr);  // never two pools at once
+    made = std::make_unique<AnalysisCache::Pool>();
+    made->set = std::make_unique<Set>(NewSet(inputs));
+    made->relations = std::make_unique<Relations>(*made->set, cache);
+  }
+  AnalysisCache::Pool& pool = kept ? *kept : *made;
   if (cache) cache->Begin();
-  Analysis a = Builder(inputs, notInspected, now, expiringSoonDays, cache).Run();
-  if (cache) cache->Sweep();
+  Analysis a =
+      Builder(inputs, notInspected, now, expiringSoonDays, cache, *pool.set, *pool.relations).Run();
+  if (cache && !kept) {
+    cache->Sweep();
+    made->inputs = inputs;
+    cache->KeepPool(std::move(made));
+  }
   return a;
 }
 

@@ -84,9 +84,25 @@ void AnalysisCache::Sweep() {
   std::erase_if(descriptions_, [&](const auto& e) { return e.second.used != generation_; });
 }
 
+AnalysisCache::Pool::Pool() = default;
+AnalysisCache::Pool::~Pool() = default;
+
+AnalysisCache::Pool* AnalysisCache::KeptPool(const std::vector<Input>& inputs) {
+  if (!pool_ || pool_->inputs.size() != inputs.size()) return nullptr;
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    if (pool_->inputs[i].parsed != inputs[i].parsed || pool_->inputs[i].name != inputs[i].name)
+      return nullptr;
+  return pool_.get();
+}
+
+void AnalysisCache::KeepPool(std::unique_ptr<Pool> pool) {
+  pool_ = keepDescriptions_ ? std::move(pool) : nullptr;
+}
+
 void AnalysisCache::Clear() {
   checks_.clear();
   descriptions_.clear();
+  pool_.reset();
 }
 
 }  // namespace olvanta::certs

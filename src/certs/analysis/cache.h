@@ -7,10 +7,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
 #include "certs/analysis/analysis.h"
+#include "certs/analysis/pool.h"
 #include "certs/base/bytes.h"
 #include "certs/x509/signature.h"
 
@@ -101,6 +103,26 @@ class AnalysisCache {
   void Sweep();
 
   bool KeepsDescriptions() const { return keepDescriptions_; }
+  // The pool of an analysis and its relations, kept for the next analysis:
+  // they depend on nothing but the inputs, so an analysis given the very
+  // same inputs (the same parse results, by identity, under the same names,
+  // in the same order) takes them over instead of building them again. The
+  // kept inputs hold their parse results, so none can be replaced by another
+  // at the same address. Only a cache that keeps descriptions keeps a pool:
+  // one that keeps none serves a workspace analysed once or twice, where the
+  // pool would only hold memory while the report is written.
+  struct Pool {
+    std::vector<Input> inputs;
+    std::unique_ptr<Set> set;
+    std::unique_ptr<Relations> relations;  // on *set and this cache
+    Pool();
+    ~Pool();
+  };
+  // The kept pool when `inputs` are its inputs; null otherwise.
+  Pool* KeptPool(const std::vector<Input>& inputs);
+  // Keeps `pool` (replacing the one kept), or keeps none when null.
+  void KeepPool(std::unique_ptr<Pool> pool);
+
   std::size_t Checks() const { return checks_.size(); }
   std::size_t Descriptions() const { return descriptions_.size(); }
   void Clear();
@@ -114,6 +136,7 @@ class AnalysisCache {
   std::uint32_t generation_ = 1;
   std::unordered_map<CacheKey, CheckEntry, CacheKeyHash> checks_;
   std::unordered_map<CacheKey, DescriptionEntry, CacheKeyHash> descriptions_;
+  std::unique_ptr<Pool> pool_;
 };
 
 }  // namespace olvanta::certs
