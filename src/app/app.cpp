@@ -6,7 +6,6 @@
 #include <cctype>
 #include <functional>
 #include <map>
-#include <optional>
 #include <unordered_map>
 
 #include "certs/analysis/analyze.h"
@@ -450,35 +449,21 @@ Result<SaveResult> App::exportReport(const std::string& format, const certs::Ana
   options.defaultFilename = std::string("certificate-report-") + date + "." + format;
   options.filters = {{upper + " report", "*." + format}};
 
-  // A report that cannot be written fails before its first piece, and so
-  // before the dialog is shown: the dialog is asked for when the first piece
-  // is ready, and the file is made then.
+  // A report that cannot be written (a time outside the years RFC 3339 can
+  // write) fails with the writer's error before the dialog is shown.
+  if (format == "json" && !certs::AnalysisWritable(analysis)) {
+    const Status writable = certs::StreamReportJSON(analysis, [](std::string_view) {});
+    if (!writable.ok()) return writable.error();
+  }
   Host* host = host_.load(std::memory_order_acquire);
-  std::optional<Status> asked;  // the dialog's and the file's outcome, once asked
-  std::optional<certs::NewFile> file;
-  SaveResult result;
-  const Writer write = [&](std::string_view piece) {
-    if (!asked) {
-      asked = [&]() -> Status {
-        if (!host) return Error("The save dialog is not available");
-        OLV_ASSIGN_OR_RETURN(std::string path, host->SaveFile(options));
-        if (path.empty()) {
-          result = SaveResult{true, ""};
-          return Ok();
-        }
-        OLV_ASSIGN_OR_RETURN(certs::NewFile created, certs::NewFile::Create(path, sources()));
-        file = std::move(created);
-        result = SaveResult{false, baseName(path)};
-        return Ok();
-      }();
-    }
-    if (file) file->Write(piece);
-  };
-  OLV_RETURN_IF_ERROR(make(write));
-  if (!asked) write({});  // a report without bytes still makes its (empty) file
-  if (!asked->ok()) return asked->error();
-  if (file) OLV_RETURN_IF_ERROR(file->Commit());
-  return result;
+  if (!host) return Error("The save dialog is not available");
+  OLV_ASSIGN_OR_RETURN(std::string path, host->SaveFile(options));
+  if (path.empty()) return SaveResult{true, ""};
+  OLV_ASSIGN_OR_RETURN(certs::NewFile file, certs::NewFile::Create(path, sources()));
+  // Written into the new file as it is made; a failure leaves no file.
+  OLV_RETURN_IF_ERROR(make([&file](std::string_view piece) { file.Write(piece); }));
+  OLV_RETURN_IF_ERROR(file.Commit());
+  return SaveResult{false, baseName(path)};
 }
 
 }  // namespace olvanta::app
