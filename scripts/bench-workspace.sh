@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The workspace at its limits: `olvanta-cli report --format json` of the 32 bundles of
-# scripts/bench-data.sh --workspace (about 494,000 P-256 certificates) and of one of them, each
+# scripts/bench-data.sh --workspace (about 494,000 P-256 certificates) and of one of them, and of
+# the 32 bundles saved with --out as JSON and as HTML, each
 # with its wall time and peak resident size (/usr/bin/time -v), against the one-core floor: one
 # P-256 verification per certificate priced by `openssl speed ecdsap256` in the same run.
 #
@@ -32,25 +33,36 @@ speed() {  # P-256 verifications per second on one core
     awk '/ 256 bits ecdsa \(nistp256\)/ { print $NF }'
 }
 
-run() {  # run NAME FILE...: best wall seconds and the peak kB of those runs
-  local name=$1 best= rss= t m
-  shift
+run() {  # run NAME FORMAT TO FILE...: best wall seconds and the peak kB of those runs; TO is
+         # stdout or a file (--out, a new file each time)
+  local name=$1 format=$2 to=$3 best= rss= t m out
+  shift 3
   for _ in $(seq "$reps"); do
-    /usr/bin/time -v -o "$work/time" "$cli" report --format json "$@" >"$work/out.json" 2>/dev/null || true
+    out="$work/out.$format"
+    rm -f "$out"
+    if [ "$to" = stdout ]; then
+      /usr/bin/time -v -o "$work/time" "$cli" report --format "$format" "$@" >"$out" 2>/dev/null || true
+    else
+      /usr/bin/time -v -o "$work/time" "$cli" report --format "$format" --out "$out" "$@" \
+        >/dev/null 2>&1 || true
+    fi
     t=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0;
         for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$work/time")
     m=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time")
     if [ -z "$best" ] || awk "BEGIN { exit !($t < $best) }"; then best=$t; fi
     if [ -z "$rss" ] || [ "$m" -gt "$rss" ]; then rss=$m; fi
   done
-  echo "$name $best $rss $(stat -c %s "$work/out.json")" >>"$work/results"
+  echo "$name $best $rss $(stat -c %s "$out")" >>"$work/results"
+  rm -f "$out"
 }
 
 echo "pricing the floor (1/2) ..." >&2
 s1=$(speed)
-echo "32 bundles, 1 bundle ..." >&2
-run all "$ws"/ws-*.pem
-run one "$ws/ws-00.pem"
+echo "32 bundles, 1 bundle, 32 bundles saved with --out ..." >&2
+run all json stdout "$ws"/ws-*.pem
+run one json stdout "$ws/ws-00.pem"
+run out-json json file "$ws"/ws-*.pem
+run out-html html file "$ws"/ws-*.pem
 echo "pricing the floor (2/2) ..." >&2
 s2=$(speed)
 
@@ -73,8 +85,15 @@ for name, n in (("all", int(n_all)), ("one", int(n_one))):
     print(f"{'32 bundles' if name == 'all' else '1 bundle':10s} {n:8,d} certificates  "
           f"{t:7.2f} s  peak {kb / 1024:7.0f} MiB  JSON {size / 2**20:6.0f} MiB  "
           f"one-core floor {floor:6.2f} s")
+for name, label in (("out-json", "--out JSON"), ("out-html", "--out HTML")):
+    t, kb, size = rows[name]
+    print(f"{label:10s} {int(n_all):8,d} certificates  {t:7.2f} s  peak {kb / 1024:7.0f} MiB  "
+          f"file {size / 2**20:6.0f} MiB")
 t, kb, _ = rows["all"]
 target = 2 * int(n_all) / rate / min(cores, 8)
 print(f"  [{'met' if t <= target else 'MISSED'}] 32 bundles within 2 x floor / min(cores, 8) = {target:.2f} s: {t:.2f} s")
 print(f"  [{'met' if kb <= 2 * 2**20 else 'MISSED'}] 32 bundles within 2 GiB: {kb / 1024:.0f} MiB")
+for name in ("out-json", "out-html"):
+    kb = rows[name][1]
+    print(f"  [{'met' if kb <= 2 * 2**20 else 'MISSED'}] 32 bundles {name} within 2 GiB: {kb / 1024:.0f} MiB")
 PY
