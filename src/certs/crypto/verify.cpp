@@ -8,6 +8,7 @@
 #include <array>
 #include <climits>
 
+#include "certs/crypto/digest.h"
 #include "certs/crypto/internal.h"
 
 namespace olvanta::crypto {
@@ -165,7 +166,11 @@ Result<VerifyKey> VerifyKey::FromEc(Curve curve, ByteView point) {
       EVP_PKEY_set1_encoded_public_key(key.get(), point.data(), point.size()) != 1) {
     return unusableEc();
   }
-  return VerifyKey(std::move(key), Type::kEc, 0);
+  PkeyCtxPtr prepared(EVP_PKEY_CTX_new_from_pkey(LibCtx(), key.get(), nullptr));
+  if (prepared == nullptr || EVP_PKEY_verify_init(prepared.get()) != 1) return unusableEc();
+  VerifyKey out(std::move(key), Type::kEc, 0);
+  out.prepared_.reset(prepared.release(), EVP_PKEY_CTX_free);
+  return out;
 }
 
 Result<VerifyKey> VerifyKey::FromEd25519(ByteView publicKey) {
@@ -209,8 +214,21 @@ VerifyResult VerifyKey::VerifyRsaPss(Hash hash, Hash mgf1Hash, std::size_t saltL
 
 VerifyResult VerifyKey::VerifyEcdsa(Hash hash, ByteView message, ByteView derSignature) const {
   if (type_ != Type::kEc) return VerifyResult::kUnusableKey;
-  return digestVerify(key_.key.get(), internal::MdName(hash), message, derSignature,
-                      [](EVP_PKEY_CTX*) { return true; });
+  // The digest made with the algorithm fetched once, then verified on a copy
+  // of the prepared context: the same check as EVP_DigestVerify (ECDSA
+  // truncates the digest to the order's size itself and takes strict DER
+  // only), without a fetch by name per call.
+  const Bytes digest = Digest(hash, message);
+  PkeyCtxPtr ctx(EVP_PKEY_CTX_dup(prepared_.get()));
+  if (ctx == nullptr) {
+    ERR_clear_error();
+    return VerifyResult::kUnusableKey;
+  }
+  const int rc = EVP_PKEY_verify(ctx.get(), internal::NonNull(derSignature), derSignature.size(),
+                                 digest.data(), digest.size());
+  // A failed verification leaves reasons in the queue; they are of no use.
+  ERR_clear_error();
+  return rc == 1 ? VerifyResult::kVerified : VerifyResult::kNotVerified;
 }
 
 VerifyResult VerifyKey::VerifyEd25519(ByteView message, ByteView signature) const {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "certs/base/bytes.h"
 #include "certs/base/error.h"
@@ -95,6 +96,10 @@ class VerifyKey {
   KeyRef key_;
   Type type_;
   std::size_t modulusBytes_;
+  // ECDSA: a context set up for verification with the key, duplicated for
+  // each verification. Setting one up fetches the signature algorithm from
+  // OpenSSL's store, which takes a lock that every thread meets.
+  std::shared_ptr<EVP_PKEY_CTX> prepared_;
 };
 
 // One-shot forms: build the key, then verify. A key that FromRsa, FromEc or
