@@ -657,7 +657,8 @@ const scenarios = {
 async function run() {
   const out = {};
   try {
-    await until(() => window.fakeShell === undefined || callsOf('State').length > 0);
+    // The first View drawn (in the page form only once its rows came).
+    await until(() => window.fakeShell === undefined || Number($('main').dataset.views) > 0);
     await settle();
     await scenarios[name](out);
   } catch (e) {
@@ -676,7 +677,7 @@ async function run() {
 // dialog of the www.example.test chain, ?show=convert-nokey that of a chain
 // without a key.
 async function show(what) {
-  await until(() => callsOf('State').length > 0);
+  await until(() => Number($('main').dataset.views) > 0);
   await settle();
   if (what === 'cert') document.querySelector('#findings button.link').click();
   if (what === 'chains') document.getElementById('chains').scrollIntoView({ block: 'start' });

@@ -116,6 +116,17 @@ test('rows near the view are asked in batches, a few calls at once, and stored w
   assert.equal(next.lists.chains[5029].id, 'chains-5029');
 });
 
+test('rows wanted just above known ones are asked with the absent rows above them (scrolling up)', () => {
+  const b = backend(() => 1);
+  const lists = viewLists(pageForm(1, 10_000, 60));
+  // rows 5000..5999 known, the view moved up to 4990..5010
+  for (let i = 5000; i < 6000; i++) lists.lists.findings[i] = { id: `findings-${i}` };
+  const fetcher = createFetcher(b.call, { wanted: () => [['findings', 4990, 5010]], arrived: () => {}, batch: 100 });
+  fetcher.use(lists);
+  fetcher.pump();
+  assert.deepEqual(b.calls, [['Rows', 1, 'findings', 4900, 100]]);
+});
+
 test('a refused or dropped call is not asked again by itself', async () => {
   const b = backend(() => 1);
   const fetcher = createFetcher(b.call, { wanted: () => [['chains', 60, 80]], arrived: () => {}, inFlight: 1 });

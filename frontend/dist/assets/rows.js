@@ -83,17 +83,22 @@ export function createFetcher(call, { wanted, arrived, batch = 100, inFlight = 3
     return (asked.get(name) || []).some(([s, e]) => index >= s && index < e);
   }
 
-  // The next span to ask for: the first wanted row not asked for yet, up to
-  // `batch` rows on from it, ending before the next known or asked row.
+  // The next span to ask for: the first wanted row not asked for yet and
+  // the absent rows after it, at least `batch` rows where there are as many
+  // (on past the wanted ones, or before them when the rows after are known:
+  // scrolling up), ending at a known or asked row.
   function nextSpan() {
+    const free = (name, rows, i) => i >= 0 && i < rows.length && rows[i] === undefined && !inFlightCovers(name, i);
     for (const [name, start, end] of wanted()) {
       const rows = store.lists[name];
       for (let i = start; i < end; i++) {
-        if (rows[i] !== undefined || inFlightCovers(name, i)) continue;
+        if (!free(name, rows, i)) continue;
         let stop = i + 1;
         const limit = Math.min(rows.length, i + Math.max(batch, end - i), i + ROWS_LIMIT);
-        while (stop < limit && rows[stop] === undefined && !inFlightCovers(name, stop)) stop++;
-        return [name, i, stop];
+        while (stop < limit && free(name, rows, stop)) stop++;
+        let from = i;
+        while (stop - from < batch && free(name, rows, from - 1)) from--;
+        return [name, from, stop];
       }
     }
     return null;
