@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 #include "certs/analysis/describe.h"
@@ -128,6 +129,46 @@ class Builder {
 // of runs as large ones do).
 std::size_t runLength(std::size_t n) {
   return std::clamp<std::size_t>(n / (4 * WorkerCount()), 16, 256);
+}
+
+// A chain end with what orders it.
+struct EndKey {
+  bool isCA;
+  std::string_view name;  // subjectName
+  std::size_t pos;
+};
+
+// std::stable_sort on the worker threads: parts sorted apart, then merged
+// in pairs (std::merge keeps the left part's elements first among equals),
+// so the order is that of one std::stable_sort.
+template <class T, class Less>
+void stableSortOnWorkers(std::vector<T>& v, const Less& less) {
+  const std::size_t n = v.size();
+  std::size_t parts = 1;
+  // Pools of a few dozen ends are cut too, so that they go the same way.
+  while (parts * 2 <= WorkerCount() && parts < 16 && n / (parts * 2) >= 16)
+    parts *= 2;
+  if (parts == 1) {
+    std::stable_sort(v.begin(), v.end(), less);
+    return;
+  }
+  std::vector<std::size_t> bound(parts + 1);
+  for (std::size_t k = 0; k <= parts; ++k)
+    bound[k] = k * n / parts;
+  const auto at = [](std::vector<T>& x, std::size_t i) {
+    return x.begin() + static_cast<std::ptrdiff_t>(i);
+  };
+  ParallelFor(parts,
+              [&](std::size_t k) { std::stable_sort(at(v, bound[k]), at(v, bound[k + 1]), less); });
+  std::vector<T> merged(n);
+  for (std::size_t width = 1; width < parts; width *= 2) {
+    ParallelFor(parts / (2 * width), [&](std::size_t p) {
+      const std::size_t lo = bound[2 * width * p], mid = bound[2 * width * p + width],
+                        hi = bound[2 * width * (p + 1)];
+      std::merge(at(v, lo), at(v, mid), at(v, mid), at(v, hi), at(merged, lo), less);
+    });
+    v.swap(merged);
+  }
 }
 
 // Runs fn(i, findings) for every i in [0, n) on the worker threads and
@@ -279,18 +320,16 @@ void Builder::chains() {
   for (std::size_t i = 0; i < n; ++i)
     if (!rel_.SelfSignedAt(i))
       if (const std::size_t issuer = rel_.IssuerAt(i); issuer != Relations::npos) used[issuer] = 1;
-  std::vector<std::size_t> endList;
+  std::vector<EndKey> endList;
   for (std::size_t i = 0; i < n; ++i)
-    if (!used[i]) endList.push_back(i);
-  std::stable_sort(endList.begin(), endList.end(), [this](std::size_t x, std::size_t y) {
-    const CertificateInfo& a = a_.certificates[x];
-    const CertificateInfo& b = a_.certificates[y];
+    if (!used[i]) endList.push_back({a_.certificates[i].isCA, a_.certificates[i].subjectName, i});
+  stableSortOnWorkers(endList, [](const EndKey& a, const EndKey& b) {
     if (a.isCA != b.isCA) return !a.isCA;
-    return a.subjectName < b.subjectName;  // bytes of the UTF-8 text
+    return a.name < b.name;  // bytes of the UTF-8 text
   });
   a_.chains.resize(endList.size());
   findingsInOrder(endList.size(), a_.findings, [&](std::size_t k, std::vector<Finding>& out) {
-    a_.chains[k] = chain(endList[k], out);
+    a_.chains[k] = chain(endList[k].pos, out);
   });
 }
 

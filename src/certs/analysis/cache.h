@@ -96,6 +96,8 @@ class AnalysisCache {
   void Merge(DescriptionBatch& batch);
   // Room for `n` descriptions without rehashing.
   void ReserveDescriptions(std::size_t n) { descriptions_.reserve(n); }
+  // Room for `n` more checks without rehashing.
+  void ReserveChecks(std::size_t n) { checks_.reserve(checks_.size() + n); }
 
   // Starts an analysis: nothing is marked used.
   void Begin();

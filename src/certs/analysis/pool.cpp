@@ -82,18 +82,26 @@ struct Relations::Found {
 Relations::Relations(const Set& set, AnalysisCache* cache) : set_(set), cache_(cache) {
   const std::vector<CertPtr>& certs = set.certs;
   const std::size_t n = certs.size();
-  bySubject_.reserve(n);
-  position_.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    bySubject_[nameKey(certs[i]->Subject().der)].inPool.push_back(i);
-    position_.emplace(certs[i].get(), i);
-  }
-  for (auto& [name, named] : bySubject_) {
-    named.byEnd = named.inPool;
-    std::stable_sort(named.byEnd.begin(), named.byEnd.end(), [&](std::size_t a, std::size_t b) {
-      return certs[a]->NotAfter() > certs[b]->NotAfter();
-    });
-  }
+  // The two indexes are built at the same time, each on its own thread.
+  ParallelFor(2, [&](std::size_t index) {
+    if (index == 0) {
+      bySubject_.reserve(n);
+      for (std::size_t i = 0; i < n; ++i)
+        bySubject_[nameKey(certs[i]->Subject().der)].inPool.push_back(i);
+      for (auto& [name, named] : bySubject_) {
+        if (named.inPool.size() < 2) continue;  // byEnd() is inPool
+        named.sortedByEnd = named.inPool;
+        std::stable_sort(named.sortedByEnd.begin(), named.sortedByEnd.end(),
+                         [&](std::size_t a, std::size_t b) {
+                           return certs[a]->NotAfter() > certs[b]->NotAfter();
+                         });
+      }
+    } else {
+      position_.reserve(n);
+      for (std::size_t i = 0; i < n; ++i)
+        position_.emplace(certs[i].get(), i);
+    }
+  });
   keys_.resize(n);
   keyOnce_ = std::make_unique<std::once_flag[]>(n);
   issuer_.assign(n, -2);
@@ -226,7 +234,7 @@ void Relations::search(const Certificate& cert, std::size_t pos, Found& found) {
   // signature-mismatch stage asks for when no issuer is found.
   const std::vector<std::size_t>& inPool = named->second.inPool;
   const std::size_t first = inPool[0] != pos ? inPool[0] : inPool.size() > 1 ? inPool[1] : pos;
-  const std::vector<std::size_t>& byEnd = named->second.byEnd;
+  const std::vector<std::size_t>& byEnd = named->second.byEnd();
   const std::size_t others =
       byEnd.size() - (std::find(byEnd.begin(), byEnd.end(), pos) != byEnd.end());
   std::vector<std::size_t> likelyFirst;
@@ -264,14 +272,21 @@ void Relations::search(const Certificate& cert, std::size_t pos, Found& found) {
 }
 
 void Relations::learn(std::size_t pos, Found& found) {
-  if (pos != npos) {
-    issuer_[pos] = found.chosen;
-    cut_[pos] = found.cut;
-    if (found.first) {
-      const auto [d, r] = *found.first;
-      checks_.emplace(static_cast<std::uint64_t>(pos) * set_.certs.size() + d, r);
-    }
+  learnFound(pos, found);
+  learnMade(found);
+}
+
+void Relations::learnFound(std::size_t pos, const Found& found) {
+  if (pos == npos) return;
+  issuer_[pos] = found.chosen;
+  cut_[pos] = found.cut;
+  if (found.first) {
+    const auto [d, r] = *found.first;
+    checks_.emplace(static_cast<std::uint64_t>(pos) * set_.certs.size() + d, r);
   }
+}
+
+void Relations::learnMade(const Found& found) {
   if (cache_) {
     for (auto& [key, r] : found.made)
       cache_->PutCheck(key, r);
@@ -292,13 +307,24 @@ void Relations::Resolve() {
         if (issuer_[i] == -2 && self[i] == 0) search(*certs[i], i, found[i]);
       },
       64);
-  for (std::size_t i = 0; i < n; ++i) {
-    self_[i] = self[i];
-    if (issuer_[i] == -2 && self[i] == 0)
-      learn(i, found[i]);
-    else
-      learn(Relations::npos, found[i]);
-  }
+  // What the searches found goes to this object's members and to the cache
+  // at the same time, each on its own thread.
+  ParallelFor(2, [&](std::size_t part) {
+    if (part == 0) {
+      checks_.reserve(checks_.size() + n);
+      for (std::size_t i = 0; i < n; ++i) {
+        self_[i] = self[i];
+        if (issuer_[i] == -2 && self[i] == 0) learnFound(i, found[i]);
+      }
+    } else if (cache_) {
+      std::size_t made = 0;
+      for (const Found& f : found)
+        made += f.made.size();
+      cache_->ReserveChecks(made);
+      for (const Found& f : found)
+        learnMade(f);
+    }
+  });
 }
 
 CertPtr Issuer(Relations& rel, const Certificate& cert) {

@@ -166,7 +166,10 @@ class Relations {
   // of the issuer choice (notAfter descending, pool order among equals).
   struct Named {
     std::vector<std::size_t> inPool;
-    std::vector<std::size_t> byEnd;
+    std::vector<std::size_t> sortedByEnd;  // only for two or more
+    const std::vector<std::size_t>& byEnd() const {
+      return inPool.size() < 2 ? inPool : sortedByEnd;
+    }
   };
   // What one search found, and the outcomes it made that the cache lacks.
   struct Found;
@@ -182,8 +185,11 @@ class Relations {
   bool selfSigned(std::size_t pos, Found* found);
   // The issuer search of `cert` (pooled at `pos`, or npos).
   void search(const Certificate& cert, std::size_t pos, Found& found);
-  // Takes in what a search found (requires no search running).
+  // Takes in what a search found (requires no search running): into this
+  // object's members (learnFound) and into the cache (learnMade).
   void learn(std::size_t pos, Found& found);
+  void learnFound(std::size_t pos, const Found& found);
+  void learnMade(const Found& found);
 
   const Set& set_;
   AnalysisCache* cache_;
