@@ -39,13 +39,15 @@ TEST(NewSet, CertificatesPooledOnceWithSourcesInLoadOrder) {
                   File("b.p7b", {root}, {}, Format::kPkcs7), File("a.pem", {Cert("root")})});
   ASSERT_EQ(s.certs.size(), 2u);
   EXPECT_EQ(names(s.certs), (std::vector<std::string>{"Olvanta Test Root", "shop.example"}));
-  EXPECT_EQ(s.sources.at(CertificateID(*root)), (std::vector<std::string>{"a.pem", "b.p7b"}));
+  EXPECT_EQ(s.Sources(0), (std::vector<std::string>{"a.pem", "b.p7b"}));
+  EXPECT_EQ(s.Sources(1), (std::vector<std::string>{"a.pem"}));
 
   Set r = NewSet(
       {File("b.p7b", {root}, {}, Format::kPkcs7), File("a.pem", {Cert("leaf"), root, root})});
   EXPECT_EQ(names(r.certs), (std::vector<std::string>{"Olvanta Test Root", "shop.example"}));
   EXPECT_EQ(r.certs[0], root);  // the object of the first occurrence
-  EXPECT_EQ(r.sources.at(CertificateID(*root)), (std::vector<std::string>{"b.p7b", "a.pem"}));
+  EXPECT_EQ(r.Sources(0), (std::vector<std::string>{"b.p7b", "a.pem"}));
+  EXPECT_EQ(r.Sources(1), (std::vector<std::string>{"a.pem"}));
 }
 
 TEST(NewSet, KeysPooledOnceWithTheFirstFileAsSource) {

@@ -174,15 +174,24 @@ void stableSortOnWorkers(std::vector<T>& v, const Less& less) {
 // Runs fn(i, findings) for every i in [0, n) on the worker threads and
 // appends the findings to `out` in the order of i, as a loop would.
 template <class Fn>
-void findingsInOrder(std::size_t n, std::vector<Finding>& out, const Fn& fn) {
+void findingsInOrder(std::size_t n, std::vector<Finding>& out, const Fn& fn, std::size_t room = 0) {
   const std::size_t run = runLength(n);
   std::vector<std::vector<Finding>> runs((n + run - 1) / run);
   ParallelFor(runs.size(), [&](std::size_t r) {
     for (std::size_t i = r * run, end = std::min(n, i + run); i < end; ++i)
       fn(i, runs[r]);
   });
-  for (std::vector<Finding>& run : runs)
+  // Room for all of them (and `room` more) at once, and each run let go
+  // once it is moved: the runs and a growing `out` are never both held
+  // whole.
+  std::size_t total = out.size() + room;
+  for (const std::vector<Finding>& run : runs)
+    total += run.size();
+  out.reserve(total);
+  for (std::vector<Finding>& run : runs) {
     std::move(run.begin(), run.end(), std::back_inserter(out));
+    run = {};
+  }
 }
 
 Analysis Builder::Run() {
@@ -235,7 +244,7 @@ void Builder::describeCertificates() {
           made[r].Put(rel_.CertKey(i), std::move(kept), generation);
         }
       }
-      d.sources = set_.sources.at(d.id);
+      d.sources = set_.Sources(i);
     }
   });
   for (AnalysisCache::DescriptionBatch& batch : made)
@@ -327,10 +336,17 @@ void Builder::chains() {
     if (a.isCA != b.isCA) return !a.isCA;
     return a.name < b.name;  // bytes of the UTF-8 text
   });
+  // The stages after this one add at most a finding per certificate
+  // without an issuer, per key (or the one without keys) and per file not
+  // inspected: room for them too, so that the findings are not moved again.
+  std::size_t later = set_.keys.size() + 1 + notInspected_.size();
+  for (std::size_t i = 0; i < n; ++i)
+    if (!rel_.SelfSignedAt(i) && rel_.IssuerAt(i) == Relations::npos) ++later;
   a_.chains.resize(endList.size());
-  findingsInOrder(endList.size(), a_.findings, [&](std::size_t k, std::vector<Finding>& out) {
-    a_.chains[k] = chain(endList[k].pos, out);
-  });
+  findingsInOrder(
+      endList.size(), a_.findings,
+      [&](std::size_t k, std::vector<Finding>& out) { a_.chains[k] = chain(endList[k].pos, out); },
+      later);
 }
 
 Chain Builder::chain(std::size_t end, std::vector<Finding>& findings) const {

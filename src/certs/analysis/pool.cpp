@@ -1,6 +1,7 @@
 #include "certs/analysis/pool.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <unordered_set>
 
@@ -11,43 +12,90 @@
 
 namespace olvanta::certs {
 
+namespace {
+
+// The first eight bytes of a SHA-256 digest are as good a hash as any.
+struct DigestHash {
+  std::size_t operator()(const std::array<std::uint8_t, 32>& d) const {
+    std::uint64_t h = 0;
+    std::memcpy(&h, d.data(), sizeof h);
+    return static_cast<std::size_t>(h);
+  }
+};
+
+}  // namespace
+
 Set NewSet(const std::vector<Input>& inputs) {
   Set s;
-  // The identifiers of every input's certificates, made on the worker
-  // threads.
-  std::vector<std::vector<std::string>> ids(inputs.size());
-  std::vector<std::pair<std::size_t, std::size_t>> at;  // (input, certificate)
   std::size_t total = 0;
-  for (std::size_t f = 0; f < inputs.size(); ++f) {
-    if (!inputs[f].parsed) continue;
-    ids[f].resize(inputs[f].parsed->certificates.size());
-    for (std::size_t i = 0; i < ids[f].size(); ++i)
-      at.emplace_back(f, i);
-    total += ids[f].size();
-  }
-  ParallelFor(
-      at.size(),
-      [&](std::size_t k) {
-        const auto [f, i] = at[k];
-        ids[f][i] = CertificateID(*inputs[f].parsed->certificates[i]);
-      },
-      1024);
-  s.sources.reserve(total);
+  for (const Input& in : inputs)
+    if (in.parsed) total += in.parsed->certificates.size();
+  // Distinct certificates by the SHA-256 of their DER (what CertificateID
+  // writes in hex), and for each occurrence the pooled position and the
+  // input's name; both only while the pool is made.
+  std::unordered_map<std::array<std::uint8_t, 32>, std::uint32_t, DigestHash> position;
+  position.reserve(total);
+  std::unordered_map<std::string_view, std::uint32_t> nameAt;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> held;  // (position, name)
+  std::vector<std::uint32_t> lastInput;  // per position: 1 + the last input that held it
   for (std::size_t f = 0; f < inputs.size(); ++f) {
     const Input& in = inputs[f];
     if (!in.parsed) continue;
-    for (std::size_t i = 0; i < ids[f].size(); ++i) {
-      const CertPtr& c = in.parsed->certificates[i];
-      auto [it, inserted] = s.sources.try_emplace(std::move(ids[f][i]));
-      if (inserted) s.certs.push_back(c);
-      auto& names = it->second;
-      if (std::find(names.begin(), names.end(), in.name) == names.end()) names.push_back(in.name);
+    auto [named, newName] = nameAt.try_emplace(in.name, static_cast<std::uint32_t>(s.names.size()));
+    if (newName) s.names.push_back(in.name);
+    for (const CertPtr& c : in.parsed->certificates) {
+      auto [it, inserted] =
+          position.try_emplace(c->Sha256(), static_cast<std::uint32_t>(s.certs.size()));
+      if (inserted) {
+        s.certs.push_back(c);
+        lastInput.push_back(0);
+      }
+      // Once per input (a file may hold one certificate many times).
+      if (lastInput[it->second] == f + 1) continue;
+      lastInput[it->second] = static_cast<std::uint32_t>(f + 1);
+      held.emplace_back(it->second, named->second);
     }
     for (const KeyPtr& k : in.parsed->keys) {
       if (s.keySrc.try_emplace(KeyID(k->Public()), in.name).second) s.keys.push_back(k);
     }
   }
+  position = {};
+  lastInput = {};
+  // Grouped by position, in the order held; a name held through two inputs
+  // of that name counts once.
+  const std::size_t n = s.certs.size();
+  s.sourceStart.assign(n + 1, 0);
+  for (const auto& [pos, name] : held)
+    ++s.sourceStart[pos + 1];
+  for (std::size_t i = 0; i < n; ++i)
+    s.sourceStart[i + 1] += s.sourceStart[i];
+  std::vector<std::uint32_t> end(s.sourceStart.begin(), s.sourceStart.end() - 1);
+  s.sourceOf.resize(held.size());
+  for (const auto& [pos, name] : held) {
+    const auto first = s.sourceOf.begin() + s.sourceStart[pos];
+    const auto last = s.sourceOf.begin() + end[pos];
+    if (std::find(first, last, name) == last) s.sourceOf[end[pos]++] = name;
+  }
+  // Close the gaps the repeated names left.
+  std::uint32_t out = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t from = s.sourceStart[i];
+    s.sourceStart[i] = out;
+    for (std::uint32_t k = from; k < end[i]; ++k)
+      s.sourceOf[out++] = s.sourceOf[k];
+  }
+  s.sourceStart[n] = out;
+  s.sourceOf.resize(out);
+  s.sourceOf.shrink_to_fit();
   return s;
+}
+
+std::vector<std::string> Set::Sources(std::size_t pos) const {
+  std::vector<std::string> out;
+  out.reserve(sourceStart[pos + 1] - sourceStart[pos]);
+  for (std::uint32_t k = sourceStart[pos]; k < sourceStart[pos + 1]; ++k)
+    out.push_back(names[sourceOf[k]]);
+  return out;
 }
 
 KeyPtr KeyFor(const Set& set, const Certificate& cert) {

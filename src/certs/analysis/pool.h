@@ -34,11 +34,19 @@ struct Set {
   // Every distinct private key (by KeyID of its public half) once, in
   // first-seen order.
   std::vector<KeyPtr> keys;
-  // Per certificate identifier: the names of the inputs holding it, each
-  // name once (exact comparison), in first-seen order.
-  std::unordered_map<std::string, std::vector<std::string>> sources;
   // Per key identifier: the name of the first input holding the key.
   std::map<std::string, std::string> keySrc;
+
+  // The names of the inputs holding certs[pos], each name once (exact
+  // comparison), in first-seen order.
+  std::vector<std::string> Sources(std::size_t pos) const;
+
+  // The sources of certs[pos] are names[sourceOf[k]] for k in
+  // [sourceStart[pos], sourceStart[pos + 1]): a few bytes per certificate
+  // instead of a list of texts each (NewSet makes them).
+  std::vector<std::string> names;          // the distinct input names
+  std::vector<std::uint32_t> sourceStart;  // certs.size() + 1 offsets into sourceOf
+  std::vector<std::uint32_t> sourceOf;     // positions in names
 };
 
 // Builds the pool of `inputs` (in load order). Inputs without a parse result
