@@ -107,7 +107,7 @@ TEST(SameNamedCandidates, AuthorityKeyIdentifierFindsTheIssuerFirst) {
   ASSERT_NE(leaf, a.chains.end());
   EXPECT_EQ(leaf->status, ChainStatus::kComplete);
   ASSERT_EQ(leaf->links.size(), 2u);
-  EXPECT_EQ(leaf->links[1].name, "Olvanta Same Name");
+  EXPECT_EQ(a.certificates[leaf->links[1].certificate].subjectName, "Olvanta Same Name");
 }
 
 // A chain of depth 300 under 300 leaves: each leaf's chain stops at the

@@ -274,10 +274,8 @@ class Builder {
     Chain ch;
     ch.leafId = e.id;
     ch.name = e.subjectName;
-    for (const CertPtr& c : certs) {
-      const CertificateInfo& d = info(c);
-      ch.links.push_back({d.id, d.subjectName, d.role, d.validity});
-    }
+    for (const CertPtr& c : certs)
+      ch.links.push_back({index_.at(c.get())});
     if (KeyPtr k = KeyFor(set_, *end)) ch.keyId = KeyID(k->Public());
 
     const CertificateInfo& last = info(certs.back());

@@ -409,12 +409,17 @@ TEST(Chains, Complete) {
             "Complete chain of 3 certificates up to the root \"Olvanta Test Root\" provided in "
             "your files. Trust is not evaluated.");
   ASSERT_EQ(ch.links.size(), 3u);
-  EXPECT_EQ(ch.links[0].role, "End entity");
-  EXPECT_EQ(ch.links[1].role, "Intermediate CA");
-  EXPECT_EQ(ch.links[2].role, "Root CA");
-  EXPECT_EQ(ch.links[2].name, "Olvanta Test Root");
-  EXPECT_EQ(ch.links[2].validity.Text(), "valid");
-  EXPECT_EQ(ch.links[1].certificateId, CertificateID(*Cert("intermediate")));
+  // Each link names the description of its certificate.
+  auto link = [&](std::size_t i) -> const CertificateInfo& {
+    return a.certificates.at(ch.links[i].certificate);
+  };
+  EXPECT_EQ(link(0).role, "End entity");
+  EXPECT_EQ(link(0).id, ch.leafId);
+  EXPECT_EQ(link(1).role, "Intermediate CA");
+  EXPECT_EQ(link(2).role, "Root CA");
+  EXPECT_EQ(link(2).subjectName, "Olvanta Test Root");
+  EXPECT_EQ(link(2).validity.Text(), "valid");
+  EXPECT_EQ(link(1).id, CertificateID(*Cert("intermediate")));
   EXPECT_EQ(ch.keyId, "");
   EXPECT_EQ(findings(a), (Lines{"info bundle-order | Bundle order: c.pem | Certificates are not "
                                 "ordered from the end-entity certificate up to its issuers. Many "
@@ -493,7 +498,8 @@ TEST(Chains, IssuerNotCA) {
   Analysis a = run({File("n.p7b", Certs({"nobc-leaf", "nobc-ca", "root"}), {}, Format::kPkcs7)});
   ASSERT_EQ(a.chains.size(), 1u);
   EXPECT_EQ(a.chains[0].status.Text(), "complete");
-  EXPECT_EQ(a.chains[0].links[1].role, "End entity");  // no basic constraints at all
+  EXPECT_EQ(a.certificates[a.chains[0].links[1].certificate].role,
+            "End entity");  // no basic constraints at all
   Lines want = {
       "warning issuer-not-ca | Issuer is not marked as a CA: No BC Intermediate | It signed "
       "nobc.example but lacks the CA basic constraint; clients will reject this chain. | No BC "
@@ -581,7 +587,7 @@ TEST(Chains, GenerationsOfAnIntermediate) {
   ASSERT_EQ(a.chains.size(), 2u);
   EXPECT_EQ(a.chains[0].name, "gen.example");
   ASSERT_EQ(a.chains[0].links.size(), 3u);
-  EXPECT_EQ(a.chains[0].links[1].certificateId, CertificateID(*Cert("gen2030")));
+  EXPECT_EQ(a.certificates[a.chains[0].links[1].certificate].id, CertificateID(*Cert("gen2030")));
   // The losing generation is an end of its own, a CA, so it comes last.
   EXPECT_EQ(a.chains[1].leafId, CertificateID(*Cert("gen2028")));
   EXPECT_EQ(a.chains[1].status.Text(), "complete");
@@ -613,10 +619,10 @@ std::string idOf(const std::string& path, std::size_t i = 0) {
       .AsString();
 }
 
-std::vector<std::string> linkIds(const Chain& c) {
+std::vector<std::string> linkIds(const Analysis& a, const Chain& c) {
   std::vector<std::string> out;
   for (const ChainLink& l : c.links)
-    out.push_back(l.certificateId);
+    out.push_back(a.certificates.at(l.certificate).id);
   return out;
 }
 
@@ -638,17 +644,18 @@ TEST(SharedFixtures, CrossSignedAndGenerations) {
   const std::string d = "chains-complex/";
   Analysis a = runShared({"chains-complex/cross-all.pem"});
   ASSERT_EQ(a.chains.size(), 2u);
-  EXPECT_EQ(linkIds(a.chains[0]),
+  EXPECT_EQ(linkIds(a, a.chains[0]),
             (Lines{idOf(d + "cross-leaf.pem"), idOf(d + "cross-intermediate-by-a.pem"),
                    idOf(d + "cross-root-a.pem")}));
-  EXPECT_EQ(linkIds(a.chains[1]),
+  EXPECT_EQ(linkIds(a, a.chains[1]),
             (Lines{idOf(d + "cross-intermediate-by-b.pem"), idOf(d + "cross-root-b.pem")}));
   EXPECT_EQ(statuses(a), (Lines{"complete", "complete"}));
 
   Analysis g = runShared({"chains-complex/generations-all.pem"});
   ASSERT_EQ(g.chains.size(), 2u);
   EXPECT_EQ(g.chains[0].leafId, idOf(d + "generations-leaf.pem"));
-  EXPECT_EQ(g.chains[0].links[1].certificateId, idOf(d + "generations-int-2030.pem"));
+  EXPECT_EQ(g.certificates[g.chains[0].links[1].certificate].id,
+            idOf(d + "generations-int-2030.pem"));
   EXPECT_EQ(g.chains[1].leafId, idOf(d + "generations-int-2028.pem"));
 }
 

@@ -193,8 +193,7 @@ Analysis Hostile() {
   };
   a.chains = {Chain{soon.id,
                     kHostile,
-                    {ChainLink{soon.id, kHostile, "End entity", Validity::kExpiringSoon},
-                     ChainLink{expired.id, "Old CA", "Root CA", Validity::kExpired}},
+                    {ChainLink{0}, ChainLink{1}},  // soon, then expired
                     ChainStatus::kComplete,
                     "Chain of " + kHostile,
                     ""}};
@@ -633,7 +632,7 @@ TEST(ReportHtml, NamesAreIsolatedAndFileNamesWrapAtDots) {
   a.files[0].name = "invoice" + rlo + "gpj.pem";
   a.certificates[0].subjectName = "evil" + rlo + "moc.example";
   a.chains[0].name = a.certificates[0].subjectName;
-  a.chains[0].links[0].name = a.certificates[0].subjectName;
+  // (the chain's first link is certificates[0], renamed above)
   a.keys[1].source = "k" + rlo + "yek.key";
   const std::string html = Render(a);
   // Every occurrence of the override stands inside a <bdi> opened after the

@@ -49,7 +49,7 @@ Analysis sample() {
   a.keys.push_back({"k2", "Ed25519 (256-bit)", "a.pem", "", false});
   a.chains.push_back({"ab",
                       "R&D <Lab>+",
-                      {{"ab", "R&D <Lab>+", "Self-signed", Validity::kExpired}},
+                      {ChainLink{0}},  // certificates[0]
                       ChainStatus::kSelfSigned,
                       "Self-signed certificate.",
                       ""});
@@ -321,10 +321,11 @@ TEST(WriteAnalysis, LongListsAreTheTextOfOneLoop) {
     w.EndArray();
     return w.Take();
   };
+  auto writeChain = [&a](json::Writer& w, const Chain& c) { WriteChain(w, c, a.certificates); };
   EXPECT_NE(
       whole.find("\"certificates\":" + joined(a.certificates, WriteCertificate) + ",\"keys\":"),
       std::string::npos);
-  EXPECT_NE(whole.find("\"chains\":" + joined(a.chains, WriteChain) + ",\"findings\":"),
+  EXPECT_NE(whole.find("\"chains\":" + joined(a.chains, writeChain) + ",\"findings\":"),
             std::string::npos);
   EXPECT_NE(whole.find("\"findings\":" + joined(a.findings, WriteFinding) + ",\"limitations\":"),
             std::string::npos);
@@ -409,8 +410,9 @@ TEST(WriteAnalysis, ListsCutToALimitAndEntriesAlone) {
     w.EndArray();
     return w.Take();
   };
+  auto writeChain = [&a](json::Writer& w, const Chain& c) { WriteChain(w, c, a.certificates); };
   const std::string certificates = joined(a.certificates, WriteCertificate);
-  const std::string chains = joined(a.chains, WriteChain);
+  const std::string chains = joined(a.chains, writeChain);
   const std::string findings = joined(a.findings, WriteFinding);
   EXPECT_NE(whole.find("\"certificates\":" + certificates + ",\"keys\":"), std::string::npos);
   EXPECT_NE(whole.find("\"chains\":" + chains + ",\"findings\":"), std::string::npos);

@@ -64,7 +64,7 @@ void WriteEntry(json::Writer& w, const certs::Analysis& a, List list, std::size_
       certs::WriteCertificate(w, a.certificates[i]);
       return;
     case List::kChains:
-      certs::WriteChain(w, a.chains[i]);
+      certs::WriteChain(w, a.chains[i], a.certificates);
       return;
     case List::kFindings:
       certs::WriteFinding(w, a.findings[i]);

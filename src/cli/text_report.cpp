@@ -157,16 +157,17 @@ void WriteTextReport(const Analysis& a, bool colour,
     t.raw("  ").style(kBold).value(ch.name).reset().raw(" (").value(ch.status.Text()).raw(")\n");
     std::string indent = "    ";
     for (std::size_t i = 0; i < ch.links.size(); ++i) {
-      const certs::ChainLink& l = ch.links[i];
-      t.raw(indent).raw(i == 0 ? "" : "└─ ").value(l.name).raw(" · ").value(l.role).raw(" · ");
-      std::string state = TerminalSafe(l.validity.Text());
-      auto it = byId.find(l.certificateId);
-      if (it != byId.end()) {
-        const CertificateInfo& c = *it->second;
-        state += ", until " + c.notAfter.DateMinute() + " UTC, " + std::to_string(c.daysRemaining) +
-                 " days left";
-      }
-      t.toned(validityTone(l.validity), state).raw("\n");
+      const CertificateInfo& c = a.certificates[ch.links[i].certificate];
+      t.raw(indent)
+          .raw(i == 0 ? "" : "└─ ")
+          .value(c.subjectName)
+          .raw(" · ")
+          .value(c.role)
+          .raw(" · ");
+      std::string state = TerminalSafe(c.validity.Text());
+      state += ", until " + c.notAfter.DateMinute() + " UTC, " + std::to_string(c.daysRemaining) +
+               " days left";
+      t.toned(validityTone(c.validity), state).raw("\n");
       if (i > 0) indent += "   ";
     }
     t.raw("    ").style(kDim).value(ch.summary).reset().raw("\n");

@@ -195,19 +195,19 @@ struct Key {
   bool matched = false;       // true exactly when certificateId is set
 };
 
-// One certificate of a chain, copied from its CertificateInfo.
+// One certificate of a chain: its position in Analysis::certificates, whose
+// id, subjectName, role and validity are the link's certificateId, name,
+// role and validity (what the reports write for it). A few bytes per link
+// instead of copies of the texts.
 struct ChainLink {
-  std::string certificateId;
-  std::string name;  // subjectName
-  std::string role;  // role
-  Validity validity;
+  std::size_t certificate = 0;
 };
 
 // The chain built from one chain end.
 struct Chain {
   std::string leafId;            // the chain end (first link)
   std::string name;              // display name of the chain end's subject
-  std::vector<ChainLink> links;  // at least one
+  std::vector<ChainLink> links;  // at least one; each names an entry of Analysis::certificates
   ChainStatus status;
   std::string summary;
   std::string keyId;  // key identifier of the chain end's key; optional

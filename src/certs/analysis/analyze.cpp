@@ -364,10 +364,8 @@ Chain Builder::chain(std::size_t end, std::vector<Finding>& findings) const {
   ch.leafId = e.id;
   ch.name = e.subjectName;
   ch.links.reserve(n);
-  for (std::size_t c : certs) {
-    const CertificateInfo& d = info(c);
-    ch.links.push_back({d.id, d.subjectName, d.role, d.validity});
-  }
+  for (std::size_t c : certs)
+    ch.links.push_back({c});
   if (KeyPtr k = KeyFor(set_, *set_.certs[end])) ch.keyId = KeyID(k->Public());
 
   const CertificateInfo& last = info(certs.back());

@@ -303,8 +303,9 @@ void writeReport(Page& p, const Analysis& a) {
   for (const Chain& c : a.chains) {
     p.raw("<div class=\"card\"><h3>").name(c.name).raw("</h3><ol>");
     for (const ChainLink& l : c.links) {
-      p.raw("<li>").name(l.name).raw("<span class=\"muted\"> · ").text(l.role).raw(" · ");
-      p.text(l.validity.Text()).raw("</span></li>");
+      const CertificateInfo& d = a.certificates[l.certificate];
+      p.raw("<li>").name(d.subjectName).raw("<span class=\"muted\"> · ").text(d.role).raw(" · ");
+      p.text(d.validity.Text()).raw("</span></li>");
     }
     p.raw("</ol><div class=\"muted\">").name(c.summary).raw("</div></div>");
   }

@@ -110,18 +110,19 @@ void WriteCertificate(json::Writer& w, const CertificateInfo& c) {
   w.EndObject();
 }
 
-void WriteChain(json::Writer& w, const Chain& c) {
+void WriteChain(json::Writer& w, const Chain& c, const std::vector<CertificateInfo>& certificates) {
   w.BeginObject();
   member(w, "leafId", c.leafId);
   member(w, "name", c.name);
   w.Key("links");
   w.BeginArray();
   for (const ChainLink& l : c.links) {
+    const CertificateInfo& d = certificates[l.certificate];
     w.BeginObject();
-    member(w, "certificateId", l.certificateId);
-    member(w, "name", l.name);
-    member(w, "role", l.role);
-    member(w, "validity", l.validity.Text());
+    member(w, "certificateId", d.id);
+    member(w, "name", d.subjectName);
+    member(w, "role", d.role);
+    member(w, "validity", d.validity.Text());
     w.EndObject();
   }
   w.EndArray();
@@ -206,7 +207,7 @@ Status WriteAnalysis(json::Writer& w, const Analysis& a, std::size_t listLimit) 
   w.Key("chains");
   w.BeginArray();
   elements(w, a.chains, std::min(listLimit, a.chains.size()),
-           [](json::Writer& out, const auto& e) { WriteChain(out, e); });
+           [&a](json::Writer& out, const auto& e) { WriteChain(out, e, a.certificates); });
   w.EndArray();
 
   w.Key("findings");

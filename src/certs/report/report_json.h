@@ -53,7 +53,10 @@ bool AnalysisWritable(const Analysis& analysis);
 // an analysis that is writable (AnalysisWritable): a time outside the years
 // 0 to 9999 has no RFC 3339 form.
 void WriteCertificate(json::Writer& w, const CertificateInfo& certificate);
-void WriteChain(json::Writer& w, const Chain& chain);
+// A chain's links are written from `certificates`, the analysis's
+// descriptions that they name.
+void WriteChain(json::Writer& w, const Chain& chain,
+                const std::vector<CertificateInfo>& certificates);
 void WriteFinding(json::Writer& w, const Finding& finding);
 
 }  // namespace olvanta::certs
