@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <set>
 
 #include "analysis_fixtures.h"
@@ -819,6 +820,37 @@ TEST(Golden, MixedWorkspace) {
                 {{NoteKind::kIgnoredPemBlock, "A remark from the reader"}})},
           TestNow(), 30));
 }
+
+// SortFindings orders by severity rank keeping the order within a rank:
+// the order std::stable_sort gives, for lists of every shape.
+class SortFindingsOrder : public ::testing::TestWithParam<std::pair<std::size_t, int>> {};
+
+TEST_P(SortFindingsOrder, IsThatOfStdStableSort) {
+  const auto [n, severities] = GetParam();
+  std::mt19937 random(static_cast<std::uint32_t>(n * 7 + static_cast<std::size_t>(severities)));
+  std::vector<Finding> findings;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto v = static_cast<Severity::Value>(random() % static_cast<unsigned>(severities));
+    findings.push_back({Severity(v), "code-" + std::to_string(i), "title", "detail", ""});
+  }
+  std::vector<Finding> want = findings;
+  std::stable_sort(want.begin(), want.end(), [](const Finding& a, const Finding& b) {
+    return a.severity.Rank() < b.severity.Rank();
+  });
+  SortFindings(findings);
+  ASSERT_EQ(findings.size(), want.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    EXPECT_EQ(findings[i].code, want[i].code) << i;
+    EXPECT_EQ(findings[i].severity, want[i].severity) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, SortFindingsOrder,
+    ::testing::Values(std::pair<std::size_t, int>{0, 4}, std::pair<std::size_t, int>{1, 4},
+                      std::pair<std::size_t, int>{2, 4}, std::pair<std::size_t, int>{50, 1},
+                      std::pair<std::size_t, int>{50, 2}, std::pair<std::size_t, int>{333, 4},
+                      std::pair<std::size_t, int>{5000, 5}));
 
 }  // namespace
 }  // namespace olvanta::certs

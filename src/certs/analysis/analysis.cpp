@@ -1,6 +1,7 @@
 #include "certs/analysis/analysis.h"
 
 #include <algorithm>
+#include <array>
 #include <ostream>
 
 namespace olvanta::certs {
@@ -39,9 +40,25 @@ std::ostream& operator<<(std::ostream& os, ChainStatus s) {
 }
 
 void SortFindings(std::vector<Finding>& findings) {
-  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
-    return a.severity.Rank() < b.severity.Rank();
-  });
+  // A counting sort by rank, stable, that moves the findings in place along
+  // the cycles of the permutation: a position per finding instead of a
+  // second list of findings.
+  const std::size_t n = findings.size();
+  std::array<std::size_t, Severity::kNone + 2> start{};
+  for (const Finding& f : findings)
+    ++start[f.severity.Rank() + 1];
+  for (std::size_t r = 1; r < start.size(); ++r)
+    start[r] += start[r - 1];
+  std::vector<std::size_t> dest(n);
+  for (std::size_t i = 0; i < n; ++i)
+    dest[i] = start[findings[i].severity.Rank()]++;
+  for (std::size_t i = 0; i < n; ++i) {
+    while (dest[i] != i) {
+      const std::size_t j = dest[i];
+      std::swap(findings[i], findings[j]);
+      std::swap(dest[i], dest[j]);
+    }
+  }
 }
 
 SeverityCounts CountFindings(const std::vector<Finding>& findings) {

@@ -1,6 +1,7 @@
 #include "certs/analysis/analyze.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -342,9 +343,48 @@ void Builder::chains() {
   std::size_t later = set_.keys.size() + 1 + notInspected_.size();
   for (std::size_t i = 0; i < n; ++i)
     if (!rel_.SelfSignedAt(i) && rel_.IssuerAt(i) == Relations::npos) ++later;
-  a_.chains.resize(endList.size());
+  const std::size_t ends = endList.size();
+  a_.chains.resize(ends);
+  // Each chain's findings are moved straight to their place among the
+  // findings, so that they are never held twice: a first pass counts them
+  // (what it makes is dropped), the second makes the chains and findings
+  // again and puts them in place.
+  const std::size_t run = runLength(ends);
+  const std::size_t runs = (ends + run - 1) / run;
+  std::vector<std::size_t> at(ends + 1);
+  ParallelFor(runs, [&](std::size_t r) {
+    std::vector<Finding> found;
+    for (std::size_t k = r * run, end = std::min(ends, k + run); k < end; ++k) {
+      found.clear();
+      (void)chain(endList[k].pos, found);
+      at[k + 1] = found.size();
+    }
+  });
+  at[0] = a_.findings.size();
+  for (std::size_t k = 0; k < ends; ++k)
+    at[k + 1] += at[k];
+  a_.findings.reserve(at[ends] + later);
+  a_.findings.resize(at[ends]);
+  std::atomic<bool> same{true};
+  ParallelFor(runs, [&](std::size_t r) {
+    std::vector<Finding> found;
+    for (std::size_t k = r * run, end = std::min(ends, k + run); k < end; ++k) {
+      found.clear();
+      a_.chains[k] = chain(endList[k].pos, found);
+      if (found.size() != at[k + 1] - at[k]) {
+        same.store(false, std::memory_order_relaxed);
+        continue;
+      }
+      std::move(found.begin(), found.end(),
+                a_.findings.begin() + static_cast<std::ptrdiff_t>(at[k]));
+    }
+  });
+  if (same.load()) return;
+  // The two passes disagree (they cannot: chain reads only what is fixed by
+  // now); make the findings the plain way rather than trust either.
+  a_.findings.resize(at[0]);
   findingsInOrder(
-      endList.size(), a_.findings,
+      ends, a_.findings,
       [&](std::size_t k, std::vector<Finding>& out) { a_.chains[k] = chain(endList[k].pos, out); },
       later);
 }
