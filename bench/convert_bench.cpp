@@ -96,7 +96,7 @@ Analysis Large(int n) {
     c.sha256 = std::string(95, 'B');
     c.sources = {"bundle-" + std::to_string(i / 100) + ".pem"};
     a.certificates.push_back(c);
-    chain.links.push_back(ChainLink{i});
+    chain.links.push_back(ChainLink{static_cast<std::size_t>(i)});
     a.findings.push_back(Finding{i % 7 ? Severity::kOk : Severity::kWarning, "chain-complete",
                                  "Chain complete: " + c.subjectName,
                                  "Complete chain up to \"Root\" <provided>.", c.id});

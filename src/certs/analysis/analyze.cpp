@@ -159,11 +159,12 @@ void stableSortOnWorkers(std::vector<T>& v, const Less& less) {
   const auto at = [](std::vector<T>& x, std::size_t i) {
     return x.begin() + static_cast<std::ptrdiff_t>(i);
   };
-  ParallelFor(parts,
-              [&](std::size_t k) { std::stable_sort(at(v, bound[k]), at(v, bound[k + 1]), less); });
+  ParallelForItems(n, parts, [&](std::size_t k) {
+    std::stable_sort(at(v, bound[k]), at(v, bound[k + 1]), less);
+  });
   std::vector<T> merged(n);
   for (std::size_t width = 1; width < parts; width *= 2) {
-    ParallelFor(parts / (2 * width), [&](std::size_t p) {
+    ParallelForItems(n, parts / (2 * width), [&](std::size_t p) {
       const std::size_t lo = bound[2 * width * p], mid = bound[2 * width * p + width],
                         hi = bound[2 * width * (p + 1)];
       std::merge(at(v, lo), at(v, mid), at(v, mid), at(v, hi), at(merged, lo), less);
@@ -178,7 +179,7 @@ template <class Fn>
 void findingsInOrder(std::size_t n, std::vector<Finding>& out, const Fn& fn, std::size_t room = 0) {
   const std::size_t run = runLength(n);
   std::vector<std::vector<Finding>> runs((n + run - 1) / run);
-  ParallelFor(runs.size(), [&](std::size_t r) {
+  ParallelForItems(n, runs.size(), [&](std::size_t r) {
     for (std::size_t i = r * run, end = std::min(n, i + run); i < end; ++i)
       fn(i, runs[r]);
   });
@@ -226,7 +227,7 @@ void Builder::describeCertificates() {
   std::vector<AnalysisCache::DescriptionBatch> made(store ? (n + run - 1) / run : 0);
   if (store) store->ReserveDescriptions(n);
   const std::uint32_t generation = store ? store->Generation() : 0;
-  ParallelFor((n + run - 1) / run, [&](std::size_t r) {
+  ParallelForItems(n, (n + run - 1) / run, [&](std::size_t r) {
     for (std::size_t i = r * run, end = std::min(n, i + run); i < end; ++i) {
       const Certificate& c = *certs[i];
       CertificateInfo& d = a_.certificates[i];
@@ -352,7 +353,7 @@ void Builder::chains() {
   const std::size_t run = runLength(ends);
   const std::size_t runs = (ends + run - 1) / run;
   std::vector<std::size_t> at(ends + 1);
-  ParallelFor(runs, [&](std::size_t r) {
+  ParallelForItems(ends, runs, [&](std::size_t r) {
     std::vector<Finding> found;
     for (std::size_t k = r * run, end = std::min(ends, k + run); k < end; ++k) {
       found.clear();
@@ -366,7 +367,7 @@ void Builder::chains() {
   a_.findings.reserve(at[ends] + later);
   a_.findings.resize(at[ends]);
   std::atomic<bool> same{true};
-  ParallelFor(runs, [&](std::size_t r) {
+  ParallelForItems(ends, runs, [&](std::size_t r) {
     std::vector<Finding> found;
     for (std::size_t k = r * run, end = std::min(ends, k + run); k < end; ++k) {
       found.clear();

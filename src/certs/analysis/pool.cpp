@@ -131,7 +131,7 @@ Relations::Relations(const Set& set, AnalysisCache* cache) : set_(set), cache_(c
   const std::vector<CertPtr>& certs = set.certs;
   const std::size_t n = certs.size();
   // The two indexes are built at the same time, each on its own thread.
-  ParallelFor(2, [&](std::size_t index) {
+  ParallelForItems(n, 2, [&](std::size_t index) {
     if (index == 0) {
       bySubject_.reserve(n);
       for (std::size_t i = 0; i < n; ++i)
@@ -357,7 +357,7 @@ void Relations::Resolve() {
       64);
   // What the searches found goes to this object's members and to the cache
   // at the same time, each on its own thread.
-  ParallelFor(2, [&](std::size_t part) {
+  ParallelForItems(n, 2, [&](std::size_t part) {
     if (part == 0) {
       checks_.reserve(checks_.size() + n);
       for (std::size_t i = 0; i < n; ++i) {

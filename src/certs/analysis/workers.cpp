@@ -175,4 +175,14 @@ void ParallelFor(std::size_t n, const std::function<void(std::size_t)>& fn, std:
   p.retire(job);
 }
 
+void ParallelForItems(std::size_t items, std::size_t n, const std::function<void(std::size_t)>& fn,
+                      std::size_t grain) {
+  if (items < kParallelFromItems) {
+    for (std::size_t i = 0; i < n; ++i)
+      fn(i);
+    return;
+  }
+  ParallelFor(n, fn, grain);
+}
+
 }  // namespace olvanta::certs

@@ -24,4 +24,15 @@ std::size_t WorkerCount();
 // runs on the calling thread in index order.
 void ParallelFor(std::size_t n, const std::function<void(std::size_t)>& fn, std::size_t grain = 1);
 
+// Work on fewer items than this stays on the calling thread: waking the
+// pool for a few hundred certificates costs more than it saves, most of all
+// on a busy machine.
+inline constexpr std::size_t kParallelFromItems = 256;
+
+// ParallelFor(n, fn, grain) when the work the n calls stand for is
+// `items` >= kParallelFromItems items; otherwise fn(0) ... fn(n - 1) in
+// order on the calling thread.
+void ParallelForItems(std::size_t items, std::size_t n, const std::function<void(std::size_t)>& fn,
+                      std::size_t grain = 1);
+
 }  // namespace olvanta::certs

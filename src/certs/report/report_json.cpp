@@ -65,7 +65,7 @@ void elements(json::Writer& w, const std::vector<T>& list, std::size_t n, const 
     branches.clear();
     for (std::size_t r = 0; r < runs; ++r)
       branches.push_back(w.Branch(first + r > 0));
-    ParallelFor(runs, [&](std::size_t r) {
+    ParallelForItems(n, runs, [&](std::size_t r) {
       const std::size_t begin = first + r * run, end = std::min(n, begin + run);
       for (std::size_t i = begin; i < end; ++i)
         write(branches[r], list[i]);
