@@ -3,14 +3,38 @@
 #include "certs/analysis/workers.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
 namespace olvanta::certs {
 namespace {
+
+// A process allowed on one core (taskset, a container's cpuset) counts one
+// thread, however many cores the machine has; the variable still wins. Run
+// in a fresh process, as the count is read once.
+TEST(Workers, CountFollowsTheAllowedCores) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto countOnOneCore = [](const char* variable) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(::sched_getcpu(), &one);
+    if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(100);
+    if (variable) {
+      ::setenv("OLVANTA_THREADS", variable, 1);
+    } else {
+      ::unsetenv("OLVANTA_THREADS");
+    }
+    ::_exit(static_cast<int>(WorkerCount()));
+  };
+  EXPECT_EXIT(countOnOneCore(nullptr), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(countOnOneCore("3"), ::testing::ExitedWithCode(3), "");
+}
 
 TEST(Workers, EveryIndexOnceForAnyGrain) {
   for (std::size_t n : {0u, 1u, 7u, 64u, 1000u}) {

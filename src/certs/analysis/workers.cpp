@@ -1,6 +1,7 @@
 #include "certs/analysis/workers.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,7 +25,14 @@ std::size_t threadsFromEnvironment() {
     const unsigned long n = std::strtoul(v, &end, 10);
     if (*end == '\0' && n >= 1 && n <= kMaxThreads) return n;
   }
-  const unsigned hw = std::thread::hardware_concurrency();
+  std::size_t hw = std::thread::hardware_concurrency();
+  // A process limited to some of the cores (taskset, a container's cpuset)
+  // gets a thread for each core it may run on, not for each core there is.
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    const auto usable = static_cast<std::size_t>(CPU_COUNT(&allowed));
+    if (usable > 0 && (hw == 0 || usable < hw)) hw = usable;
+  }
   return hw == 0 ? 1 : std::min<std::size_t>(hw, kMaxThreads);
 }
 

@@ -9,8 +9,9 @@ namespace olvanta::certs {
 
 // The number of threads a ParallelFor uses, the calling thread included: the
 // value of the environment variable OLVANTA_THREADS when it is a whole number
-// from 1 to 256, otherwise std::thread::hardware_concurrency() (1 when that
-// is unknown). Read once, when first asked.
+// from 1 to 256, otherwise std::thread::hardware_concurrency(), or fewer when
+// the process may run on fewer cores (its CPU affinity), 1 when neither is
+// known. Read once, when first asked.
 std::size_t WorkerCount();
 
 // Calls fn(i) for every i in [0, n) and returns when every call has
