@@ -272,7 +272,7 @@ class Builder {
     const std::size_t n = certs.size();
     const CertificateInfo& e = info(end);
     Chain ch;
-    ch.leafId = e.id;
+    const std::string& leafId = e.id;
     ch.name = e.subjectName;
     for (const CertPtr& c : certs)
       ch.links.push_back({index_.at(c.get())});
@@ -282,7 +282,7 @@ class Builder {
     if (last.selfSigned && n == 1 && !last.isCA) {
       ch.status = ChainStatus::kSelfSigned;
       ch.summary = "Self-signed certificate. Clients trust it only if it is installed explicitly.";
-      add(Severity::kInfo, "self-signed", "Self-signed: " + ch.name, ch.summary, ch.leafId);
+      add(Severity::kInfo, "self-signed", "Self-signed: " + ch.name, ch.summary, leafId);
     } else if (last.selfSigned && n == 1) {
       ch.status = ChainStatus::kRootOnly;
       ch.summary = "A root certificate on its own.";
@@ -290,22 +290,20 @@ class Builder {
       ch.status = ChainStatus::kComplete;
       ch.summary = "Complete chain of " + std::to_string(n) + " certificates up to the root " +
                    Quote(last.subjectName) + " provided in your files. Trust is not evaluated.";
-      add(Severity::kOk, "chain-complete", "Chain complete: " + ch.name, ch.summary, ch.leafId);
+      add(Severity::kOk, "chain-complete", "Chain complete: " + ch.name, ch.summary, leafId);
     } else if (n == 1) {
       ch.status = ChainStatus::kIssuerMissing;
       ch.summary = "The issuer " + Quote(last.issuerName) +
                    " was not provided. An intermediate certificate is probably missing; servers "
                    "must send it with the certificate.";
-      add(Severity::kWarning, "issuer-missing", "Missing issuer: " + ch.name, ch.summary,
-          ch.leafId);
+      add(Severity::kWarning, "issuer-missing", "Missing issuer: " + ch.name, ch.summary, leafId);
     } else {
       ch.status = ChainStatus::kRootNotProvided;
       ch.summary = "Chain of " + std::to_string(n) + " certificates ends at " +
                    Quote(last.subjectName) + "; its issuer " + Quote(last.issuerName) +
                    " was not provided. This is normal when the root is already in the client "
                    "trust store.";
-      add(Severity::kOk, "chain-to-intermediate", "Chain linked: " + ch.name, ch.summary,
-          ch.leafId);
+      add(Severity::kOk, "chain-to-intermediate", "Chain linked: " + ch.name, ch.summary, leafId);
     }
 
     for (std::size_t i = 1; i < n; ++i) {

@@ -403,7 +403,7 @@ TEST(Chains, Complete) {
   Analysis a = run({File("c.pem", Certs({"root", "leaf", "intermediate"}))});
   ASSERT_EQ(a.chains.size(), 1u);
   const Chain& ch = a.chains[0];
-  EXPECT_EQ(ch.leafId, CertificateID(*Cert("leaf")));
+  EXPECT_EQ(LeafId(a.certificates, ch), CertificateID(*Cert("leaf")));
   EXPECT_EQ(ch.name, "shop.example");
   EXPECT_EQ(ch.status.Text(), "complete");
   EXPECT_EQ(ch.summary,
@@ -415,7 +415,7 @@ TEST(Chains, Complete) {
     return a.certificates.at(ch.links[i].certificate);
   };
   EXPECT_EQ(link(0).role, "End entity");
-  EXPECT_EQ(link(0).id, ch.leafId);
+  EXPECT_EQ(&link(0).id, &LeafId(a.certificates, ch));
   EXPECT_EQ(link(1).role, "Intermediate CA");
   EXPECT_EQ(link(2).role, "Root CA");
   EXPECT_EQ(link(2).subjectName, "Olvanta Test Root");
@@ -483,7 +483,7 @@ TEST(Chains, StatusesAndSummaries) {
       if (statusCodes.count(f.code)) {
         got.push_back(std::string(f.severity.Text()) + " " + f.code + " | " + f.title);
         EXPECT_EQ(f.detail, c.summary);
-        EXPECT_EQ(f.certificateId, a.chains[0].leafId);
+        EXPECT_EQ(f.certificateId, LeafId(a.certificates, a.chains[0]));
       }
     EXPECT_EQ(got, *c.finding ? Lines{c.finding} : Lines{});
   }
@@ -590,7 +590,7 @@ TEST(Chains, GenerationsOfAnIntermediate) {
   ASSERT_EQ(a.chains[0].links.size(), 3u);
   EXPECT_EQ(a.certificates[a.chains[0].links[1].certificate].id, CertificateID(*Cert("gen2030")));
   // The losing generation is an end of its own, a CA, so it comes last.
-  EXPECT_EQ(a.chains[1].leafId, CertificateID(*Cert("gen2028")));
+  EXPECT_EQ(LeafId(a.certificates, a.chains[1]), CertificateID(*Cert("gen2028")));
   EXPECT_EQ(a.chains[1].status.Text(), "complete");
 }
 
@@ -654,10 +654,10 @@ TEST(SharedFixtures, CrossSignedAndGenerations) {
 
   Analysis g = runShared({"chains-complex/generations-all.pem"});
   ASSERT_EQ(g.chains.size(), 2u);
-  EXPECT_EQ(g.chains[0].leafId, idOf(d + "generations-leaf.pem"));
+  EXPECT_EQ(LeafId(g.certificates, g.chains[0]), idOf(d + "generations-leaf.pem"));
   EXPECT_EQ(g.certificates[g.chains[0].links[1].certificate].id,
             idOf(d + "generations-int-2030.pem"));
-  EXPECT_EQ(g.chains[1].leafId, idOf(d + "generations-int-2028.pem"));
+  EXPECT_EQ(LeafId(g.certificates, g.chains[1]), idOf(d + "generations-int-2028.pem"));
 }
 
 TEST(SharedFixtures, LoopsAndCycles) {

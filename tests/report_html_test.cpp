@@ -191,8 +191,7 @@ Analysis Hostile() {
       Key{std::string(64, 'd'), "RSA 2048-bit", kHostile + ".key", "", false},
       Key{std::string(64, 'e'), "Ed25519 (256-bit)", "c.key", std::string(64, 'f'), true},
   };
-  a.chains = {Chain{soon.id,
-                    kHostile,
+  a.chains = {Chain{kHostile,
                     {ChainLink{0}, ChainLink{1}},  // soon, then expired
                     ChainStatus::kComplete,
                     "Chain of " + kHostile,

@@ -47,8 +47,7 @@ Analysis sample() {
   a.certificates.push_back(c);
   a.keys.push_back({"k1", "RSA 2048-bit", "a.pem", "ab", true});
   a.keys.push_back({"k2", "Ed25519 (256-bit)", "a.pem", "", false});
-  a.chains.push_back({"ab",
-                      "R&D <Lab>+",
+  a.chains.push_back({"R&D <Lab>+",
                       {ChainLink{0}},  // certificates[0]
                       ChainStatus::kSelfSigned,
                       "Self-signed certificate.",
@@ -305,7 +304,7 @@ TEST(WriteAnalysis, LongListsAreTheTextOfOneLoop) {
     c.serialNumber = std::to_string(i);
     a.certificates.push_back(c);
     Chain ch = a.chains[0];
-    ch.leafId = c.id;
+    ch.links[0] = ChainLink{a.certificates.size() - 1};  // c
     ch.links.resize(1 + i % 3, ch.links[0]);
     a.chains.push_back(ch);
     a.findings.push_back({Severity::kWarning, "w" + std::to_string(i), "T", "d", c.id});
@@ -376,7 +375,7 @@ TEST(WriteAnalysis, ListsCutToALimitAndEntriesAlone) {
     c.notAfter = At(2027 + i, 1, 1);
     a.certificates.push_back(c);
     Chain ch = a.chains[0];
-    ch.leafId = c.id;
+    ch.links[0] = ChainLink{a.certificates.size() - 1};  // c
     a.chains.push_back(ch);
     a.findings.push_back({Severity::kWarning, "w" + std::to_string(i), "T", "d", c.id});
   }

@@ -263,10 +263,10 @@ int ConvertCommand(App& app, OutHost& host, const Options& opt, const olvanta::a
           (analysis.chains.empty() ? "no certificate is loaded"
                                    : "several chains are loaded; choose one with --cert:"));
       for (const auto& chain : analysis.chains)
-        Say("  " + chain.leafId + "  " + chain.name);
+        Say("  " + olvanta::certs::LeafId(analysis.certificates, chain) + "  " + chain.name);
       return kExitError;
     }
-    id = analysis.chains.front().leafId;
+    id = olvanta::certs::LeafId(analysis.certificates, analysis.chains.front());
   }
   const bool pfx = *opt.target == "pfx" || *opt.target == "pfx-compat";
   Secret password;

@@ -39,6 +39,11 @@ std::ostream& operator<<(std::ostream& os, ChainStatus s) {
   return os << s.Text();
 }
 
+const std::string& LeafId(const std::vector<CertificateInfo>& certificates, const Chain& chain) {
+  static const std::string kNone;
+  return chain.links.empty() ? kNone : certificates[chain.links.front().certificate].id;
+}
+
 void SortFindings(std::vector<Finding>& findings) {
   // A counting sort by rank, stable, that moves the findings in place along
   // the cycles of the permutation: a position per finding instead of a

@@ -205,9 +205,10 @@ struct ChainLink {
 
 // The chain built from one chain end.
 struct Chain {
-  std::string leafId;            // the chain end (first link)
-  std::string name;              // display name of the chain end's subject
-  std::vector<ChainLink> links;  // at least one; each names an entry of Analysis::certificates
+  std::string name;  // display name of the chain end's subject
+  // At least one; each names an entry of Analysis::certificates. The first
+  // is the chain end, whose id the reports write as the chain's leafId.
+  std::vector<ChainLink> links;
   ChainStatus status;
   std::string summary;
   std::string keyId;  // key identifier of the chain end's key; optional
@@ -252,6 +253,10 @@ inline constexpr std::array<std::string_view, 4> kLimitations = {
 #endif
     "Hostname matching, certificate policies and name constraints are not validated.",
 };
+
+// The id of the chain end of `chain` (its first link), "" for a chain
+// without links.
+const std::string& LeafId(const std::vector<CertificateInfo>& certificates, const Chain& chain);
 
 // Sorts findings by severity rank, lowest rank ("error") first. Stable:
 // findings of one severity keep their order.

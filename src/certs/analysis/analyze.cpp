@@ -402,7 +402,7 @@ Chain Builder::chain(std::size_t end, std::vector<Finding>& findings) const {
   const std::size_t n = certs.size();
   const CertificateInfo& e = info(end);
   Chain ch;
-  ch.leafId = e.id;
+  const std::string& leafId = e.id;
   ch.name = e.subjectName;
   ch.links.reserve(n);
   for (std::size_t c : certs)
@@ -416,7 +416,7 @@ Chain Builder::chain(std::size_t end, std::vector<Finding>& findings) const {
                  " certificates, the most that are followed; it is cut after " +
                  Quote(last.subjectName) + ", whose issuer " + Quote(last.issuerName) +
                  " was provided but is not listed.";
-    add(Severity::kWarning, "chain-too-long", "Chain too long: " + ch.name, ch.summary, ch.leafId);
+    add(Severity::kWarning, "chain-too-long", "Chain too long: " + ch.name, ch.summary, leafId);
   } else if (!last.selfSigned && rel_.SearchCutAt(certs.back())) {
     // Too many candidates of the issuer's name to try them all: the chain
     // ends where its issuer is unknown, which is not the same as missing.
@@ -424,19 +424,17 @@ Chain Builder::chain(std::size_t end, std::vector<Finding>& findings) const {
     if (n == 1) {
       ch.status = ChainStatus::kIssuerMissing;
       ch.summary = "The issuer " + Quote(last.issuerName) + why;
-      add(Severity::kWarning, "issuer-missing", "Missing issuer: " + ch.name, ch.summary,
-          ch.leafId);
+      add(Severity::kWarning, "issuer-missing", "Missing issuer: " + ch.name, ch.summary, leafId);
     } else {
       ch.status = ChainStatus::kRootNotProvided;
       ch.summary = "Chain of " + std::to_string(n) + " certificates ends at " +
                    Quote(last.subjectName) + "; its issuer " + Quote(last.issuerName) + why;
-      add(Severity::kOk, "chain-to-intermediate", "Chain linked: " + ch.name, ch.summary,
-          ch.leafId);
+      add(Severity::kOk, "chain-to-intermediate", "Chain linked: " + ch.name, ch.summary, leafId);
     }
   } else if (last.selfSigned && n == 1 && !last.isCA) {
     ch.status = ChainStatus::kSelfSigned;
     ch.summary = "Self-signed certificate. Clients trust it only if it is installed explicitly.";
-    add(Severity::kInfo, "self-signed", "Self-signed: " + ch.name, ch.summary, ch.leafId);
+    add(Severity::kInfo, "self-signed", "Self-signed: " + ch.name, ch.summary, leafId);
   } else if (last.selfSigned && n == 1) {
     ch.status = ChainStatus::kRootOnly;
     ch.summary = "A root certificate on its own.";
@@ -444,20 +442,20 @@ Chain Builder::chain(std::size_t end, std::vector<Finding>& findings) const {
     ch.status = ChainStatus::kComplete;
     ch.summary = "Complete chain of " + std::to_string(n) + " certificates up to the root " +
                  Quote(last.subjectName) + " provided in your files. Trust is not evaluated.";
-    add(Severity::kOk, "chain-complete", "Chain complete: " + ch.name, ch.summary, ch.leafId);
+    add(Severity::kOk, "chain-complete", "Chain complete: " + ch.name, ch.summary, leafId);
   } else if (n == 1) {
     ch.status = ChainStatus::kIssuerMissing;
     ch.summary = "The issuer " + Quote(last.issuerName) +
                  " was not provided. An intermediate certificate is probably missing; servers "
                  "must send it with the certificate.";
-    add(Severity::kWarning, "issuer-missing", "Missing issuer: " + ch.name, ch.summary, ch.leafId);
+    add(Severity::kWarning, "issuer-missing", "Missing issuer: " + ch.name, ch.summary, leafId);
   } else {
     ch.status = ChainStatus::kRootNotProvided;
     ch.summary = "Chain of " + std::to_string(n) + " certificates ends at " +
                  Quote(last.subjectName) + "; its issuer " + Quote(last.issuerName) +
                  " was not provided. This is normal when the root is already in the client "
                  "trust store.";
-    add(Severity::kOk, "chain-to-intermediate", "Chain linked: " + ch.name, ch.summary, ch.leafId);
+    add(Severity::kOk, "chain-to-intermediate", "Chain linked: " + ch.name, ch.summary, leafId);
   }
 
   for (std::size_t i = 1; i < n; ++i) {

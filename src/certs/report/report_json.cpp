@@ -112,7 +112,7 @@ void WriteCertificate(json::Writer& w, const CertificateInfo& c) {
 
 void WriteChain(json::Writer& w, const Chain& c, const std::vector<CertificateInfo>& certificates) {
   w.BeginObject();
-  member(w, "leafId", c.leafId);
+  member(w, "leafId", LeafId(certificates, c));
   member(w, "name", c.name);
   w.Key("links");
   w.BeginArray();
