@@ -18,7 +18,7 @@
 #include "app/app.h"
 #include "app/page_session.h"
 #include "app/view.h"
-#include "bench_inputs.h"
+#include "bench_workspace.h"
 #include "certs/json/json.h"
 
 namespace olvanta::app {
@@ -34,24 +34,11 @@ struct Loaded {
 // answer; null without the variable or when a file does not load.
 Loaded* Workspace() {
   static const std::unique_ptr<Loaded> loaded = []() -> std::unique_ptr<Loaded> {
-    const char* env = std::getenv("OLVANTA_BENCH_WORKSPACE");
-    if (env == nullptr || !*env) return nullptr;
-    std::vector<std::string> paths;
-    const std::string all = env;
-    for (std::size_t at = 0; at <= all.size();) {
-      std::size_t end = all.find(':', at);
-      if (end == std::string::npos) end = all.size();
-      if (end > at) paths.push_back(all.substr(at, end - at));
-      at = end + 1;
-    }
+    auto workspace = bench::LoadWorkspace();
+    if (!workspace) return nullptr;
     auto l = std::make_unique<Loaded>();
-    l->app = std::make_unique<App>([] { return bench::BenchNow(); }, App::RandomSource{},
-                                   kUnlimitedFiles);
-    auto added = l->app->AddFiles(paths);
-    if (!added.ok() || added->files.size() != paths.size()) return nullptr;
-    for (const FileView& f : added->files)
-      if (f.state != certs::FileState::kReady) return nullptr;
-    l->certificates = added->analysis.certificates.size();
+    l->app = std::move(workspace->app);
+    l->certificates = workspace->view.analysis.certificates.size();
     l->page = std::make_unique<PageSession>(*l->app);
     if (!l->page->Call("State", json::Value::Array()).ok()) return nullptr;
     return l;

@@ -296,6 +296,17 @@ TEST(ReportJSON, StreamedInPiecesIsTheSameText) {
 
 // Long lists are written on the worker threads, in runs joined in order: the
 // text is the one a plain loop over the entries writes, in both styles.
+// The compact JSON array of `list`, each entry written by `write` alone.
+template <class List, class Write>
+std::string Joined(const List& list, Write write) {
+  json::Writer w(json::Style::kCompact);
+  w.BeginArray();
+  for (const auto& e : list)
+    write(w, e);
+  w.EndArray();
+  return w.Take();
+}
+
 TEST(WriteAnalysis, LongListsAreTheTextOfOneLoop) {
   Analysis a = sample();
   for (int i = 0; i < 1500; ++i) {
@@ -312,21 +323,13 @@ TEST(WriteAnalysis, LongListsAreTheTextOfOneLoop) {
   json::Writer compact(json::Style::kCompact);
   ASSERT_TRUE(WriteAnalysis(compact, a).ok());
   const std::string whole = compact.Take();
-  auto joined = [](auto&& list, auto&& write) {
-    json::Writer w(json::Style::kCompact);
-    w.BeginArray();
-    for (const auto& e : list)
-      write(w, e);
-    w.EndArray();
-    return w.Take();
-  };
   auto writeChain = [&a](json::Writer& w, const Chain& c) { WriteChain(w, c, a.certificates); };
   EXPECT_NE(
-      whole.find("\"certificates\":" + joined(a.certificates, WriteCertificate) + ",\"keys\":"),
+      whole.find("\"certificates\":" + Joined(a.certificates, WriteCertificate) + ",\"keys\":"),
       std::string::npos);
-  EXPECT_NE(whole.find("\"chains\":" + joined(a.chains, writeChain) + ",\"findings\":"),
+  EXPECT_NE(whole.find("\"chains\":" + Joined(a.chains, writeChain) + ",\"findings\":"),
             std::string::npos);
-  EXPECT_NE(whole.find("\"findings\":" + joined(a.findings, WriteFinding) + ",\"limitations\":"),
+  EXPECT_NE(whole.find("\"findings\":" + Joined(a.findings, WriteFinding) + ",\"limitations\":"),
             std::string::npos);
 
   auto indented = ReportJSON(a);
@@ -401,18 +404,10 @@ TEST(WriteAnalysis, ListsCutToALimitAndEntriesAlone) {
   }
   EXPECT_EQ(compact(a, 6), whole);  // no list is longer than 6
 
-  auto joined = [](auto&& list, auto&& write) {
-    json::Writer w(json::Style::kCompact);
-    w.BeginArray();
-    for (const auto& e : list)
-      write(w, e);
-    w.EndArray();
-    return w.Take();
-  };
   auto writeChain = [&a](json::Writer& w, const Chain& c) { WriteChain(w, c, a.certificates); };
-  const std::string certificates = joined(a.certificates, WriteCertificate);
-  const std::string chains = joined(a.chains, writeChain);
-  const std::string findings = joined(a.findings, WriteFinding);
+  const std::string certificates = Joined(a.certificates, WriteCertificate);
+  const std::string chains = Joined(a.chains, writeChain);
+  const std::string findings = Joined(a.findings, WriteFinding);
   EXPECT_NE(whole.find("\"certificates\":" + certificates + ",\"keys\":"), std::string::npos);
   EXPECT_NE(whole.find("\"chains\":" + chains + ",\"findings\":"), std::string::npos);
   EXPECT_NE(whole.find("\"findings\":" + findings + ",\"limitations\":"), std::string::npos);
