@@ -73,9 +73,7 @@ const Loaded* Workspace() {
 }
 
 bool Skip(benchmark::State& state) {
-  if (Workspace()) return false;
-  state.SkipWithError("set OLVANTA_BENCH_WORKSPACE to the files of a workspace (\":\" between)");
-  return true;
+  return bench::SkipWithoutWorkspace(state, Workspace() != nullptr);
 }
 
 void BM_FullView(benchmark::State& state) {

@@ -47,9 +47,7 @@ Loaded* Workspace() {
 }
 
 bool Skip(benchmark::State& state) {
-  if (Workspace()) return false;
-  state.SkipWithError("set OLVANTA_BENCH_WORKSPACE to the files of a workspace (\":\" between)");
-  return true;
+  return bench::SkipWithoutWorkspace(state, Workspace() != nullptr);
 }
 
 // The command alone: the analysis at the new threshold and the View.

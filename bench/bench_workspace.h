@@ -3,6 +3,8 @@
 // scripts/bench-data.sh --workspace), taken in by an App with no file limit.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -50,6 +52,13 @@ inline std::optional<LoadedWorkspace> LoadWorkspace() {
     if (f.state != certs::FileState::kReady) return std::nullopt;
   w.view = std::move(added).value();
   return w;
+}
+
+// Skips `state` with the variable's explanation unless the workspace loaded.
+inline bool SkipWithoutWorkspace(benchmark::State& state, bool loaded) {
+  if (loaded) return false;
+  state.SkipWithError("set OLVANTA_BENCH_WORKSPACE to the files of a workspace (\":\" between)");
+  return true;
 }
 
 }  // namespace olvanta::bench
