@@ -54,8 +54,6 @@ Analysis Defused(Analysis a) {
   for (auto& ch : a.chains) {
     Defuse(ch.name);
     Defuse(ch.summary);
-    for (auto& l : ch.links)
-      Defuse(l.name);
   }
   for (auto& f : a.findings) {
     Defuse(f.title);
@@ -108,12 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (k.matched) FUZZ_CHECK(ids.count(k.certificateId));
   }
   for (const auto& ch : a.chains) {
-    FUZZ_CHECK(!ch.links.empty() && ch.links.front().certificateId == ch.leafId);
-    std::set<std::string> seen;
+    FUZZ_CHECK(!ch.links.empty());
+    std::set<std::size_t> seen;
     for (const auto& l : ch.links) {
-      FUZZ_CHECK(ids.count(l.certificateId));
-      FUZZ_CHECK(seen.insert(l.certificateId).second);  // never a repeat
+      FUZZ_CHECK(l.certificate < a.certificates.size());
+      FUZZ_CHECK(seen.insert(l.certificate).second);  // never a repeat
     }
+    FUZZ_CHECK(&LeafId(a.certificates, ch) == &a.certificates[ch.links.front().certificate].id);
     static const std::set<std::string> kStatus = {"complete", "root-not-provided", "issuer-missing",
                                                   "root-only", "self-signed"};
     FUZZ_CHECK(kStatus.count(std::string(ch.status.Text())));
