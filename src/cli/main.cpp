@@ -289,6 +289,21 @@ int ConvertCommand(App& app, OutHost& host, const Options& opt, const olvanta::a
   return kExitOk;
 }
 
+// Ends the process once everything is written, without taking the
+// workspace down piece by piece: at the workspace's limit that is half a
+// million certificates and their analysis, a second or more of freeing for
+// nothing. Only for a workspace without private keys, whose memory is wiped
+// as it is freed, and never under the sanitizers, which check at exit.
+void EndWithoutTeardown(int status, const olvanta::app::View& v) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  if (!v.analysis.keys.empty() || std::fflush(nullptr) != 0) return;
+  std::_Exit(status);
+#else
+  (void)status;
+  (void)v;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -418,7 +433,8 @@ int main(int argc, char** argv) {
   olvanta::app::View v = std::move(added).value();
   UnlockWaiting(app, opt, v);
   if (opt.command == "convert") return ConvertCommand(app, host, opt, v);
-  const int status = Report(app, host, opt, v);
-  if (status == kExitCannotWrite || status == kExitUsage) return status;
-  return skipped.empty() ? status : kExitNoInput;
+  int status = Report(app, host, opt, v);
+  if (status != kExitCannotWrite && status != kExitUsage && !skipped.empty()) status = kExitNoInput;
+  EndWithoutTeardown(status, v);
+  return status;
 }
