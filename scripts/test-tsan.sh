@@ -31,4 +31,4 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:repo
   --gtest_filter='PageSession.*'
 "$build_dir/tests/workers_test" --gtest_repeat="$repeat" --gtest_brief=1
 OLVANTA_THREADS=4 "$build_dir/tests/analysis_equivalence_test" --gtest_brief=1 \
-  --gtest_filter='AnalysisEquivalence.RandomSmallPools:AnalysisEquivalence.ChosenShapes'
+  --gtest_filter='AnalysisEquivalence.RandomSmallPools:AnalysisEquivalence.ChosenShapes:AnalysisEquivalence.PoolsForTheWorkerThreads'

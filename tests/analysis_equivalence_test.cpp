@@ -29,6 +29,7 @@
 #include "certs/analysis/analyze.h"
 #include "certs/analysis/describe.h"
 #include "certs/analysis/pool.h"
+#include "certs/analysis/workers.h"
 #include "certs/base/text.h"
 #include "certs/der/der.h"
 #include "certs/report/report_json.h"
@@ -618,8 +619,10 @@ Input File(std::string name, std::vector<CertPtr> certs, std::vector<KeyPtr> key
 // A random workspace from `seed`: a few named parties (a name and a key; names
 // repeat with other keys), certificates between them (self-issued, issued by
 // another party, or signed with a key that is not the issuer's), spread over
-// one to four files with duplicates, plus some private keys.
-std::vector<Input> RandomWorkspace(unsigned seed, int maxCerts) {
+// one to four files with duplicates, plus some private keys. Every name
+// starts with `namePrefix`.
+std::vector<Input> RandomWorkspace(unsigned seed, int maxCerts,
+                                   const std::string& namePrefix = "") {
   std::mt19937 rng(seed);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   auto chance = [&](int percent) { return pick(100) < percent; };
@@ -634,7 +637,7 @@ std::vector<Input> RandomWorkspace(unsigned seed, int maxCerts) {
   const int partyCount = 2 + pick(7);
   for (int i = 0; i < partyCount; ++i) {
     const std::string cn =
-        kNames[pick(7)] + (chance(50) ? std::string() : " " + std::to_string(pick(3)));
+        namePrefix + kNames[pick(7)] + (chance(50) ? std::string() : " " + std::to_string(pick(3)));
     parties.push_back(
         {Name(cn, chance(15)), static_cast<std::size_t>(pick(static_cast<int>(keyCount)))});
   }
@@ -777,6 +780,28 @@ TEST(AnalysisEquivalence, RandomSmallPools) {
 TEST(AnalysisEquivalence, RandomLargerPools) {
   for (unsigned seed = 1001; seed <= 1012; ++seed) {
     ExpectSameAsReference(RandomWorkspace(seed, 90), "seed " + std::to_string(seed));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// Pools long enough for every stage to go to the worker threads (the
+// random pools above stay below kParallelFromItems, so they run on the
+// calling thread): random workspaces side by side, each with names of its
+// own, so that the issuer searches stay as small as in one of them.
+TEST(AnalysisEquivalence, PoolsForTheWorkerThreads) {
+  for (unsigned seed = 3001; seed <= 3003; ++seed) {
+    std::vector<Input> inputs;
+    std::size_t read = 0;
+    for (unsigned part = 0; read < 2 * kParallelFromItems; ++part)
+      for (Input& in : RandomWorkspace(seed * 100 + part, 20, "W" + std::to_string(part) + " ")) {
+        read += in.parsed->certificates.size();
+        inputs.push_back(std::move(in));
+      }
+    const Analysis a = Analyze(inputs, TestNow(), 30);
+    ASSERT_GE(a.certificates.size(), kParallelFromItems);
+    ASSERT_GE(a.chains.size(), kParallelFromItems);
+    ASSERT_GE(a.findings.size(), kParallelFromItems);
+    ExpectSameAsReference(inputs, "seed " + std::to_string(seed));
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
