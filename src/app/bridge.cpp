@@ -4,11 +4,11 @@
 
 namespace olvanta::app {
 
-namespace {
-
 Error BadArguments(std::string_view method) {
   return Error("Invalid arguments for " + std::string(method));
 }
+
+namespace {
 
 template <class T>
 Result<CommandAnswer> Answer(Result<T> r) {

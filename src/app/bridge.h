@@ -23,6 +23,10 @@ inline constexpr const char* kMethods[] = {"AddFiles",
                                            "State",
                                            "Unlock"};
 
+// The error of a call whose arguments are of the wrong number or type:
+// "Invalid arguments for <method>".
+Error BadArguments(std::string_view method);
+
 // What a command answers before it becomes text: the view (with the error
 // of a command that changed the state and failed too, ViewAnswer) or the
 // SaveResult of a save command.

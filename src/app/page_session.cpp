@@ -21,10 +21,6 @@ struct PageSession::Kept {
 
 namespace {
 
-Error BadArguments(std::string_view method) {
-  return Error("Invalid arguments for " + std::string(method));
-}
-
 bool IsViewMethod(std::string_view method) {
   return method == "State" || method == "OpenFiles" || method == "AddFiles" || method == "Unlock" ||
          method == "RemoveFile" || method == "Clear" || method == "SetExpiringSoonDays";
